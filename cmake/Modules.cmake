@@ -1,0 +1,11 @@
+# One object library per layer of src/; a layer's sources are every .cpp below its folders.
+function(orchard_add_layer name)
+  set(sources)
+  foreach(dir IN LISTS ARGN)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${dir}/*.cpp")
+    list(APPEND sources ${found})
+  endforeach()
+  add_library(${name} OBJECT ${sources})
+  target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")
+  orchard_warnings(${name})
+endfunction()

@@ -1,0 +1,7 @@
+# Warnings are errors everywhere in our own code.
+function(orchard_warnings target)
+  target_compile_options(${target} PRIVATE
+    -Wall -Wextra -Wpedantic -Werror
+    -Wnon-virtual-dtor -Woverloaded-virtual -Wimplicit-fallthrough -Wnull-dereference
+    -Wmissing-declarations -Wundef -Wcast-align)
+endfunction()

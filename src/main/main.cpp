@@ -1,0 +1,54 @@
+// orchard: the game's executable. Command line parsing lives here only (CLI11 is slow to build).
+
+#include <CLI/CLI.hpp>
+
+#include <map>
+
+#include "main/runner.h"
+
+int main(int argc, char** argv) {
+  orchard::RunOptions options;
+  CLI::App app{"Orchard Infirmary: a first-person clinic for fruits and vegetables", "orchard"};
+  double seconds = 0;
+  long frames = 0;
+  std::string dataDir, contentDir;
+  std::string logLevel = "info";
+
+  app.add_flag("--headless", options.headless, "Run without a window on the manual clock");
+  auto* secondsOpt = app.add_option("--seconds", seconds, "Stop after this much game time")
+                         ->check(CLI::NonNegativeNumber);
+  auto* framesOpt =
+      app.add_option("--frames", frames, "Stop after this many frames")->check(CLI::NonNegativeNumber);
+  secondsOpt->excludes(framesOpt);
+  app.add_option("--scene", options.scene, "Start at this scene instead of the first one");
+  app.add_option("--data-dir", dataDir, "Folder for saves, settings and caches");
+  app.add_option("--content-dir", contentDir, "Folder of the game content")
+      ->check(CLI::ExistingDirectory);
+  app.add_option("--seed", options.seed, "Seed of the game's random generator");
+  app.add_option("--log-level", logLevel, "Lowest level shown: info, warning or error")
+      ->check(CLI::IsMember({"info", "warning", "error"}));
+  app.add_option("--log-file", options.logFile, "Also append the log to this file");
+  app.add_flag("--fail-on-error", options.failOnError,
+               "Exit with status 1 when any error was logged");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    app.exit(e);
+    return 2;
+  }
+  if (*secondsOpt) options.seconds = seconds;
+  if (*framesOpt) options.frames = frames;
+  options.dataDir = dataDir;
+  options.contentDir = contentDir;
+  static const std::map<std::string, engine::LogLevel> kLevels{
+      {"info", engine::LogLevel::Info},
+      {"warning", engine::LogLevel::Warning},
+      {"error", engine::LogLevel::Error}};
+  options.logLevel = kLevels.at(logLevel);
+  return orchard::Run(options);
+}

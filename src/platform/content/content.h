@@ -1,0 +1,51 @@
+#pragma once
+// Content files: JSON under content/ (build.json, scenes/*.scene.json, prefabs/*.prefab.json).
+//
+// An object entry: id (unique in the file), name, tag, layer, active, transform {position,
+// rotation (Euler degrees), scale}, components [{type, enabled, fields}], children; or a template
+// instance: {"prefab": "Name", id, name, active, transform, overrides {Type: {fields}}, children}.
+// References: "#id" (object, or its component of the field's type), "#id:Type" (component),
+// "prefab:Name" (template), "<prefix>:Name" (assets: clip, mat, tex, anim, ...).
+// A content error fails the whole load and names the file, the object path and the field.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+class GameObject;
+class Scene;
+
+using AssetLoader = std::function<std::shared_ptr<void>(const std::string& name, std::string& error)>;
+
+class Content {
+ public:
+  /// Installs the scene loader and reads build.json from `root`. False (error logged) when the
+  /// build list is missing or malformed.
+  static bool Mount(const std::filesystem::path& root);
+  static const std::filesystem::path& root();
+
+  /// Builds the objects of scenes/<name>.scene.json into `into`.
+  static bool LoadScene(const std::string& name, Scene& into);
+  /// Builds objects from scene text; `label` names it in errors. False with `error` set.
+  static bool LoadSceneText(std::string_view text, std::string_view label, Scene& into,
+                            std::string* error);
+  /// The template of prefabs/<name>.prefab.json, loaded once per engine. Null (error logged)
+  /// when it cannot be loaded.
+  static GameObject* GetPrefab(std::string_view name);
+  /// Builds a template (an inactive object outside every scene) from prefab text.
+  static GameObject* LoadPrefabText(std::string_view text, std::string_view label,
+                                    std::string* error);
+
+  /// Assets by prefix ("clip", "mat", ...): loaded once per engine through the prefix's loader.
+  static void RegisterAssetLoader(const std::string& prefix, AssetLoader loader);
+  static std::shared_ptr<void> LoadAsset(const std::string& prefix, const std::string& name,
+                                         std::string& error);
+  /// Forgets cached templates and assets (a new engine).
+  static void ClearCache();
+};
+
+}  // namespace engine

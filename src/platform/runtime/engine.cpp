@@ -1,0 +1,632 @@
+#include "platform/runtime/engine.h"
+
+#include "platform/app/application.h"
+#include "platform/runtime/log.h"
+#include "platform/runtime/random.h"
+#include "platform/scene/game_object.h"
+
+namespace engine {
+namespace {
+Engine* gCurrent = nullptr;
+constexpr int kMaxDestroyRounds = 64;
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Construction and the frame
+// ---------------------------------------------------------------------------------------------
+
+Engine::Engine(EngineConfig config)
+    : contentDir_(std::move(config.contentDir)), scheduler_(std::make_unique<detail::Scheduler>()) {
+  assert(!gCurrent && "one engine at a time");
+  gCurrent = this;
+  if (config.clock) {
+    clock_ = std::move(config.clock);
+  } else {
+    auto manual = std::make_unique<ManualClock>();
+    manualClock_ = manual.get();
+    clock_ = std::move(manual);
+  }
+  Time::ResetAll();
+  detail::gFrameSerial = 0;
+  startTime_ = lastTime_ = clock_->Now();
+  Random::InitState(config.seed);
+  Application::ResetQuit();
+  if (!config.dataDir.empty()) Application::SetPersistentDataPath(config.dataDir);
+  persistentScene_ = &CreateScene(kPersistentSceneName, -1);
+  persistentScene_->loaded_ = true;
+  activeScene_ = &CreateScene("Untitled", -1);
+  activeScene_->loaded_ = true;
+}
+
+Engine::~Engine() {
+  shuttingDown_ = true;
+  // Objects first (their OnDisable/OnDestroy may still talk to systems), then the systems.
+  for (auto& scene : scenes_) {
+    while (!scene->roots_.empty()) TearDownObject(*scene->roots_.back());
+  }
+  while (!looseRoots_.empty()) TearDownObject(*looseRoots_.back());
+  scheduler_->Clear();
+  while (!systems_.empty()) systems_.pop_back();
+  scenes_.clear();
+  if (gCurrent == this) gCurrent = nullptr;
+}
+
+Engine& Engine::Current() {
+  assert(gCurrent && "no engine is running");
+  return *gCurrent;
+}
+
+bool Engine::HasCurrent() { return gCurrent != nullptr; }
+
+void Engine::InsertSystem(std::type_index key, std::unique_ptr<EngineSystem> s, int order) {
+  auto it = std::find_if(systems_.begin(), systems_.end(),
+                         [order](const SystemEntry& e) { return e.order > order; });
+  systems_.insert(it, SystemEntry{key, std::move(s), order});
+}
+
+void Engine::Step(double seconds) {
+  if (manualClock_) manualClock_->Advance(seconds);
+  Tick();
+}
+
+void Engine::Tick() {
+  ++detail::gFrameSerial;
+  // 1. Platform poll.
+  for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i].system->Poll();
+
+  // 2. Time.
+  const double now = clock_->Now();
+  const double raw = std::max(0.0, now - lastTime_);
+  lastTime_ = now;
+  Time::realtimeSinceStartup = now - startTime_;
+  Time::unscaledDeltaTime = static_cast<float>(std::min<double>(raw, Time::maximumDeltaTime));
+  const float scale = Time::timeScale < 0.f ? 0.f : Time::timeScale;
+  const float delta = Time::unscaledDeltaTime * scale;
+  Time::deltaTime = delta;
+  Time::time += delta;
+  Time::unscaledTime += Time::unscaledDeltaTime;
+
+  // 3. Fixed steps.
+  fixedAccumulator_ += delta;
+  while (fixedAccumulator_ + Time::kEpsilon >= Time::fixedDeltaTime) {
+    fixedAccumulator_ -= Time::fixedDeltaTime;
+    Time::fixedTime += Time::fixedDeltaTime;
+    Time::inFixedTimeStep = true;
+    Time::deltaTime = Time::fixedDeltaTime;
+    RunHook(2);
+    scheduler_->RunFixedStep();
+    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i].system->FixedStep();
+    Time::inFixedTimeStep = false;
+    Time::deltaTime = delta;
+  }
+  if (fixedAccumulator_ < 0) fixedAccumulator_ = 0;
+
+  // 4. Start, then Update.
+  RunStarts();
+  RunHook(0);
+
+  // 5. Routines and invokes.
+  scheduler_->RunFramePass();
+  scheduler_->RunInvokes();
+
+  // 6, 7. Tweens, animators.
+  for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i].system->AfterRoutines();
+  for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i].system->Animate();
+
+  // 8. LateUpdate, camera and rendering, end-of-frame routines.
+  RunHook(1);
+  for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i].system->AfterLateUpdate();
+  scheduler_->RunEndOfFrame();
+
+  // 9. Destruction, scene loads, frame count.
+  ProcessDestroys();
+  ProcessSceneLoads();
+  ProcessDestroys();
+  for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i].system->EndFrame();
+  ++Time::frameCount;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Per-frame hook lists: one list per behaviour type and hook, holding live, started behaviours.
+// Removal leaves a hole (lists may be walked right now); holes are squeezed out after the walk.
+// ---------------------------------------------------------------------------------------------
+
+void Engine::AddToHooks(Behaviour& b) {
+  const std::uint32_t key = b.typeKey_;
+  for (int h = 0; h < 3; ++h) {
+    if (!(b.hooks_ & (1u << h)) || b.hookSlot_[h] >= 0) continue;
+    auto& index = hookIndex_[h];
+    if (index.size() <= key) index.resize(key + 1, -1);
+    if (index[key] < 0) {
+      index[key] = static_cast<std::int32_t>(hooks_[h].size());
+      hooks_[h].push_back(HookList{key, {}, 0});
+    }
+    HookList& list = hooks_[h][static_cast<std::size_t>(index[key])];
+    b.hookSlot_[h] = static_cast<std::int32_t>(list.items.size());
+    list.items.push_back(&b);
+  }
+}
+
+void Engine::RemoveFromHooks(Behaviour& b) {
+  for (int h = 0; h < 3; ++h) {
+    if (b.hookSlot_[h] < 0) continue;
+    HookList& list = hooks_[h][static_cast<std::size_t>(hookIndex_[h][b.typeKey_])];
+    list.items[static_cast<std::size_t>(b.hookSlot_[h])] = nullptr;
+    ++list.holes;
+    b.hookSlot_[h] = -1;
+    if (iterating_[h] == 0) CompactHooks(h);
+  }
+}
+
+void Engine::CompactHooks(int h) {
+  for (HookList& list : hooks_[h]) {
+    if (list.holes == 0) continue;
+    std::size_t out = 0;
+    for (Behaviour* b : list.items) {
+      if (!b) continue;
+      b->hookSlot_[h] = static_cast<std::int32_t>(out);
+      list.items[out++] = b;
+    }
+    list.items.resize(out);
+    list.holes = 0;
+  }
+}
+
+void Engine::RunHook(int h) {
+  ++iterating_[h];
+  auto& lists = hooks_[h];
+  for (std::size_t l = 0; l < lists.size(); ++l) {
+    // Behaviours that go live during the walk are appended and wait for the next frame.
+    const std::size_t n = lists[l].items.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      Behaviour* b = lists[l].items[i];
+      if (!b) continue;
+      switch (h) {
+        case 0: b->Update(); break;
+        case 1: b->LateUpdate(); break;
+        default: b->FixedUpdate(); break;
+      }
+    }
+  }
+  if (--iterating_[h] == 0) CompactHooks(h);
+}
+
+void Engine::RunStarts() {
+  if (startQueue_.empty()) return;
+  const std::int64_t serial = detail::gFrameSerial;
+  // Take the entries queued before this frame began; Start may queue more.
+  std::vector<StartEntry> due;
+  std::vector<StartEntry> later;
+  for (auto& e : startQueue_) (e.serial < serial ? due : later).push_back(e);
+  startQueue_ = std::move(later);
+  for (auto& e : due) {
+    Behaviour* b = e.behaviour.Get();
+    if (!b) continue;
+    b->startQueued_ = false;
+    if (!b->live_ || b->started_) continue;
+    b->started_ = true;
+    b->Start();
+    if (b->live_ && e.behaviour) AddToHooks(*b);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Activation
+// ---------------------------------------------------------------------------------------------
+
+void Engine::GoLive(Behaviour& b) {
+  if (b.live_) return;
+  b.live_ = true;
+  Ref<Behaviour> keep(b);
+  b.OnEnable();
+  if (!keep || !b.live_) return;
+  if (b.started_) {
+    AddToHooks(b);
+  } else if (!b.startQueued_) {
+    b.startQueued_ = true;
+    startQueue_.push_back({keep, detail::gFrameSerial});
+  }
+}
+
+void Engine::GoDormant(Behaviour& b) {
+  if (!b.live_) return;
+  b.live_ = false;
+  RemoveFromHooks(b);
+  b.OnDisable();
+}
+
+void Engine::ActivateObject(GameObject& go) {
+  std::vector<Ref<Component>> comps(go.components_.begin(), go.components_.end());
+  for (auto& ref : comps) {
+    auto* b = dynamic_cast<Behaviour*>(ref.Get());
+    if (!b || !go.activeInHierarchy_) continue;
+    if (!b->awoken_) {
+      b->awoken_ = true;
+      b->Awake();
+    }
+    if (ref && go.activeInHierarchy_ && b->enabled_) GoLive(*b);
+  }
+}
+
+void Engine::DeactivateObject(GameObject& go) {
+  std::vector<Ref<Component>> comps(go.components_.begin(), go.components_.end());
+  for (auto& ref : comps) {
+    auto* b = dynamic_cast<Behaviour*>(ref.Get());
+    if (!b || go.activeInHierarchy_) continue;
+    GoDormant(*b);
+    if (ref) {
+      scheduler_->StopAll(*b);
+    }
+  }
+}
+
+void Engine::RefreshActive(GameObject& root) {
+  // Set the flags of the whole subtree first, then run hooks, so every hook sees the final state.
+  std::vector<Ref<GameObject>> turnedOn, turnedOff;
+  std::vector<GameObject*> stack{&root};
+  while (!stack.empty()) {
+    GameObject* go = stack.back();
+    stack.pop_back();
+    Transform* parent = go->transform_->parent_;
+    const bool parentActive = parent ? parent->gameObject()->activeInHierarchy_
+                                     : (go->scene_ && go->scene_->loaded_ && !go->scene_->unloading_);
+    const bool now = go->activeSelf_ && parentActive;
+    if (now == go->activeInHierarchy_) continue;  // nothing below changes either
+    go->activeInHierarchy_ = now;
+    (now ? turnedOn : turnedOff).emplace_back(go);
+    const auto& children = go->transform_->children_;
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+      stack.push_back((*it)->gameObject());
+    }
+  }
+  for (auto& ref : turnedOff) {
+    if (ref && !ref->activeInHierarchy_) DeactivateObject(*ref);
+  }
+  for (auto& ref : turnedOn) {
+    if (ref && ref->activeInHierarchy_) ActivateObject(*ref);
+  }
+}
+
+void Engine::OnBehaviourEnabledChanged(Behaviour& b) {
+  GameObject* go = b.gameObject();
+  if (!go || !go->activeInHierarchy_) return;
+  if (b.enabled_) {
+    if (!b.awoken_) {
+      b.awoken_ = true;
+      b.Awake();
+    }
+    if (b.enabled_ && go->activeInHierarchy_) GoLive(b);
+  } else {
+    GoDormant(b);
+  }
+}
+
+void Engine::OnComponentAdded(Component& c) {
+  auto* b = dynamic_cast<Behaviour*>(&c);
+  GameObject* go = c.gameObject();
+  if (!b || !go->activeInHierarchy_) return;
+  Ref<Behaviour> keep(b);
+  b->awoken_ = true;
+  b->Awake();
+  if (keep && b->enabled_ && go->activeInHierarchy_) GoLive(*b);
+}
+
+void Engine::SendApplicationFocus(bool focus) {
+  std::vector<Ref<Behaviour>> all;
+  ForEachObject(
+      [&](GameObject& go) {
+        for (auto* b : go.GetComponents<Behaviour>())
+          if (b->live_) all.emplace_back(b);
+        return false;
+      },
+      false);
+  for (auto& b : all)
+    if (b) b->OnApplicationFocus(focus);
+}
+
+void Engine::SendApplicationPause(bool paused) {
+  std::vector<Ref<Behaviour>> all;
+  ForEachObject(
+      [&](GameObject& go) {
+        for (auto* b : go.GetComponents<Behaviour>())
+          if (b->live_) all.emplace_back(b);
+        return false;
+      },
+      false);
+  for (auto& b : all)
+    if (b) b->OnApplicationPause(paused);
+}
+
+void Engine::SendApplicationQuit() {
+  std::vector<Ref<Behaviour>> all;
+  ForEachObject(
+      [&](GameObject& go) {
+        for (auto* b : go.GetComponents<Behaviour>()) all.emplace_back(b);
+        return false;
+      },
+      true);
+  for (auto& b : all)
+    if (b) b->OnApplicationQuit();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scenes and objects
+// ---------------------------------------------------------------------------------------------
+
+Scene& Engine::CreateScene(std::string name, int buildIndex) {
+  auto scene = std::make_unique<Scene>();
+  scene->name_ = std::move(name);
+  scene->buildIndex_ = buildIndex;
+  scene->handle_ = nextSceneHandle_++;
+  scenes_.push_back(std::move(scene));
+  return *scenes_.back();
+}
+
+Scene& Engine::ActiveScene() { return *activeScene_; }
+Scene& Engine::PersistentScene() { return *persistentScene_; }
+
+Scene* Engine::FindScene(std::string_view name) {
+  for (auto& s : scenes_) {
+    if (s->name_ == name && s.get() != persistentScene_) return s.get();
+  }
+  return nullptr;
+}
+
+GameObject* Engine::CreateLooseObject(std::string name) {
+  auto* go = new GameObject();
+  go->name = std::move(name);
+  looseRoots_.push_back(go);
+  return go;
+}
+
+void Engine::AttachToScene(GameObject& go, Scene& scene) {
+  RemoveRoot(go);
+  // The whole subtree moves with its root.
+  std::vector<GameObject*> stack{&go};
+  while (!stack.empty()) {
+    GameObject* g = stack.back();
+    stack.pop_back();
+    g->scene_ = &scene;
+    for (Transform* c : g->transform_->children_) stack.push_back(c->gameObject());
+  }
+  scene.roots_.push_back(&go);
+  RefreshActive(go);
+}
+
+void Engine::RemoveRoot(GameObject& go) {
+  if (go.scene_) {
+    std::erase(go.scene_->roots_, &go);
+  } else {
+    std::erase(looseRoots_, &go);
+  }
+}
+
+void Engine::AddRoot(GameObject& go) {
+  if (go.scene_) {
+    go.scene_->roots_.push_back(&go);
+  } else {
+    looseRoots_.push_back(&go);
+  }
+}
+
+void Engine::ActivateScene(Scene& scene) {
+  scene.loaded_ = true;
+  const std::vector<GameObject*> roots = scene.roots_;
+  std::vector<Ref<GameObject>> refs(roots.begin(), roots.end());
+  for (auto& r : refs) {
+    if (r) RefreshActive(*r);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Destruction
+// ---------------------------------------------------------------------------------------------
+
+void Engine::RequestDestroy(Object& object, double delay) {
+  if (delay > 0) {
+    timedDestroys_.push_back({RefBase(&object), Time::time + delay});
+    return;
+  }
+  if (object.destroyRequested_) return;
+  object.destroyRequested_ = true;
+  destroyQueue_.emplace_back(&object);
+}
+
+void Engine::DestroyNow(Object& object) {
+  if (auto* go = dynamic_cast<GameObject*>(&object)) {
+    TearDownObject(*go);
+  } else if (auto* c = dynamic_cast<Component*>(&object)) {
+    if (dynamic_cast<Transform*>(c)) {
+      Log::Error("Destroying the Transform of \"{}\" is not allowed; destroy the object instead",
+                 c->gameObject()->name);
+      return;
+    }
+    TearDownComponent(*c);
+  } else {
+    delete &object;
+  }
+}
+
+void Engine::CollectPostOrder(GameObject& go, std::vector<GameObject*>& out) {
+  for (Transform* c : go.transform_->children_) CollectPostOrder(*c->gameObject(), out);
+  out.push_back(&go);
+}
+
+void Engine::TearDownObject(GameObject& root) {
+  if (root.tearingDown_) return;
+  std::vector<GameObject*> order;
+  CollectPostOrder(root, order);
+  for (GameObject* go : order) go->tearingDown_ = true;
+  for (GameObject* go : order) {
+    const std::vector<Component*> comps = go->components_;
+    for (Component* c : comps) {
+      if (auto* b = dynamic_cast<Behaviour*>(c)) GoDormant(*b);
+    }
+    go->activeInHierarchy_ = false;
+    for (Component* c : comps) {
+      auto* b = dynamic_cast<Behaviour*>(c);
+      if (!b) continue;
+      scheduler_->StopAll(*b);
+      scheduler_->CancelInvokes(*b);
+      if (b->awoken_) {
+        b->awoken_ = false;
+        b->OnDestroy();
+        scheduler_->StopAll(*b);
+        scheduler_->CancelInvokes(*b);
+      }
+    }
+  }
+  // Unhook the subtree from the world, then free it children first.
+  if (Transform* parent = root.transform_->parent_) {
+    std::erase(parent->children_, root.transform_);
+  } else {
+    RemoveRoot(root);
+  }
+  for (GameObject* go : order) {
+    for (auto it = go->components_.rbegin(); it != go->components_.rend(); ++it) {
+      if (auto* b = dynamic_cast<Behaviour*>(*it)) RemoveFromHooks(*b);
+      delete *it;
+    }
+    go->components_.clear();
+    go->transform_ = nullptr;
+    delete go;
+  }
+}
+
+void Engine::TearDownComponent(Component& c) {
+  GameObject* go = c.gameObject();
+  if (auto* b = dynamic_cast<Behaviour*>(&c)) {
+    GoDormant(*b);
+    scheduler_->StopAll(*b);
+    scheduler_->CancelInvokes(*b);
+    if (b->awoken_) {
+      b->awoken_ = false;
+      b->OnDestroy();
+      scheduler_->StopAll(*b);
+      scheduler_->CancelInvokes(*b);
+    }
+    RemoveFromHooks(*b);
+  }
+  std::erase(go->components_, &c);
+  delete &c;
+}
+
+void Engine::ProcessDestroys() {
+  if (!timedDestroys_.empty()) {
+    std::vector<TimedDestroy> keep;
+    std::vector<RefBase> due;
+    for (auto& t : timedDestroys_) {
+      if (!t.object) continue;
+      if (Time::time + Time::kEpsilon >= t.due) {
+        due.push_back(t.object);
+      } else {
+        keep.push_back(t);
+      }
+    }
+    timedDestroys_ = std::move(keep);
+    for (auto& r : due)
+      if (Object* o = r.GetObject()) RequestDestroy(*o, 0);
+  }
+  // OnDestroy hooks may destroy more; keep going until the queue is dry.
+  for (int round = 0; round < kMaxDestroyRounds && !destroyQueue_.empty(); ++round) {
+    std::vector<RefBase> batch = std::move(destroyQueue_);
+    destroyQueue_.clear();
+    for (auto& r : batch) {
+      if (Object* o = r.GetObject()) DestroyNow(*o);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scene loads: asked in frame N, built at the end of N (progress 0.9), activated at the end of
+// N + 1. LoadScene (synchronous) builds and activates at the end of the frame it was asked in.
+// ---------------------------------------------------------------------------------------------
+
+void Engine::QueueSceneLoad(std::shared_ptr<AsyncOperation::State> op) {
+  op->requestedFrame = detail::gFrameSerial;
+  sceneOps_.push_back(std::move(op));
+}
+
+void Engine::UnloadScene(Scene& scene) {
+  scene.unloading_ = true;
+  while (!scene.roots_.empty()) TearDownObject(*scene.roots_.back());
+  scene.loaded_ = false;
+  SceneManager::sceneUnloaded().Emit(scene);
+}
+
+void Engine::RemoveSceneIfEmpty(Scene& scene) {
+  if (&scene == persistentScene_ || !scene.roots_.empty()) return;
+  if (activeScene_ == &scene) activeScene_ = nullptr;
+  std::erase_if(scenes_, [&](const std::unique_ptr<Scene>& s) { return s.get() == &scene; });
+  if (!activeScene_) {
+    for (auto& s : scenes_) {
+      if (s.get() != persistentScene_ && s->loaded_) activeScene_ = s.get();
+    }
+  }
+  if (!activeScene_) activeScene_ = &CreateScene("Untitled", -1), activeScene_->loaded_ = true;
+}
+
+void Engine::ProcessSceneLoads() {
+  if (sceneOps_.empty()) return;
+  std::vector<std::shared_ptr<AsyncOperation::State>> ops = std::move(sceneOps_);
+  sceneOps_.clear();
+  for (auto& op : ops) {
+    const bool sync = op->sync;
+    if (op->unload) {
+      if (Scene* s = FindScene(op->sceneName)) {
+        UnloadScene(*s);
+        RemoveSceneIfEmpty(*s);
+      } else {
+        Log::Error("Scene '{}' cannot be unloaded: it is not loaded", op->sceneName);
+        op->failed = true;
+      }
+      op->progress = 1.f;
+      op->done = true;
+      if (op->completed) op->completed(AsyncOperation(op));
+      continue;
+    }
+    if (op->stagedScene == nullptr) {
+      if (!op->failed) {
+        Scene& staged = CreateScene(op->sceneName, SceneManager::GetBuildIndexByName(op->sceneName));
+        staged.loaded_ = false;
+        if (!SceneManager::LoadContent(op->sceneName, staged)) {
+          op->failed = true;
+          while (!staged.roots_.empty()) TearDownObject(*staged.roots_.back());
+          std::erase_if(scenes_, [&](const auto& s) { return s.get() == &staged; });
+        } else {
+          op->stagedScene = &staged;
+        }
+      }
+      if (op->failed) {
+        op->progress = 1.f;
+        op->done = true;
+        if (op->completed) op->completed(AsyncOperation(op));
+        continue;
+      }
+      op->progress = 0.9f;
+      if (!sync) {
+        sceneOps_.push_back(op);
+        continue;
+      }
+    }
+    Scene& scene = *op->stagedScene;
+    if (op->mode == LoadSceneMode::Single) {
+      std::vector<Scene*> old;
+      for (auto& s : scenes_) {
+        if (s.get() != persistentScene_ && s.get() != &scene) old.push_back(s.get());
+      }
+      for (Scene* s : old) UnloadScene(*s);
+      std::erase_if(scenes_, [&](const auto& s) {
+        return s.get() != persistentScene_ && s.get() != &scene;
+      });
+      activeScene_ = &scene;
+    }
+    ActivateScene(scene);
+    op->progress = 1.f;
+    op->done = true;
+    SceneManager::sceneLoaded().Emit(scene, op->mode);
+    if (op->completed) op->completed(AsyncOperation(op));
+  }
+}
+
+}  // namespace engine
