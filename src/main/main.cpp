@@ -17,8 +17,8 @@ int main(int argc, char** argv) {
   app.add_flag("--headless", options.headless, "Run without a window on the manual clock");
   auto* secondsOpt = app.add_option("--seconds", seconds, "Stop after this much game time")
                          ->check(CLI::NonNegativeNumber);
-  auto* framesOpt =
-      app.add_option("--frames", frames, "Stop after this many frames")->check(CLI::NonNegativeNumber);
+  auto* framesOpt = app.add_option("--frames", frames, "Stop after this many frames")
+                        ->check(CLI::NonNegativeNumber);
   secondsOpt->excludes(framesOpt);
   app.add_option("--scene", options.scene, "Start at this scene instead of the first one");
   app.add_option("--data-dir", dataDir, "Folder for saves, settings and caches");

@@ -1,0 +1,116 @@
+// The executable as players, CI and bots run it: options, exit statuses, headless runs.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/world.h"
+
+extern char** environ;
+
+namespace {
+
+using engine::testing::TempDir;
+
+struct RunResult {
+  int status = -1;
+  std::string output;
+};
+
+RunResult RunOrchard(const std::vector<std::string>& args, const TempDir& scratch) {
+  const std::string exe = std::string(ORCHARD_TEST_BINARY_DIR) + "/orchard";
+  const std::string out = (scratch.path() / "out.txt").string();
+  std::vector<std::string> all{exe};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = 0;
+  RunResult r;
+  if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  std::ifstream in(out);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  r.output = ss.str();
+  return r;
+}
+
+void WriteFile(const std::filesystem::path& p, const std::string& text) {
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream(p) << text;
+}
+
+struct CliCase {
+  std::vector<std::string> args;
+  int status;
+  std::string needle;
+};
+
+class OrchardCli : public ::testing::TestWithParam<CliCase> {};
+
+TEST_P(OrchardCli, ExitStatusAndMessage) {
+  TempDir scratch;
+  std::vector<std::string> args = GetParam().args;
+  args.push_back("--data-dir");
+  args.push_back((scratch.path() / "data").string());
+  const RunResult r = RunOrchard(args, scratch);
+  EXPECT_EQ(r.status, GetParam().status) << r.output;
+  EXPECT_NE(r.output.find(GetParam().needle), std::string::npos) << r.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, OrchardCli,
+    ::testing::Values(
+        CliCase{{"--help"}, 0, "--fail-on-error"}, CliCase{{"--bogus"}, 2, "--bogus"},
+        CliCase{{"--seconds", "-1"}, 2, "--seconds"}, CliCase{{"--frames", "ten"}, 2, "--frames"},
+        CliCase{{"--seconds", "1", "--frames", "3"}, 2, "excludes"},
+        CliCase{{"--log-level", "loud"}, 2, "--log-level"},
+        CliCase{{"--headless", "--frames", "30", "--fail-on-error"}, 0, "starting headless"},
+        CliCase{
+            {"--headless", "--seconds", "60", "--seed", "7", "--fail-on-error"}, 0, "scene 'Boot'"},
+        CliCase{{"--headless", "--frames", "3", "--scene", "Nowhere"}, 1, "Nowhere"}));
+
+TEST(OrchardCliContent, BrokenContentFailsTheRunWithTheFileNamed) {
+  TempDir scratch;
+  const auto content = scratch.path() / "content";
+  WriteFile(content / "build.json", R"({"scenes": ["Broken"]})");
+  WriteFile(content / "scenes" / "Broken.scene.json",
+            R"({"objects": [{"name": "A", "components": [{"type": "No::Such"}]}]})");
+  const RunResult r = RunOrchard({"--headless", "--frames", "5", "--fail-on-error", "--content-dir",
+                                  content.string(), "--data-dir", (scratch.path() / "d").string()},
+                                 scratch);
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("Broken.scene.json: A: No::Such: unknown component type"),
+            std::string::npos)
+      << r.output;
+}
+
+TEST(OrchardCliContent, LogFileReceivesTheRun) {
+  TempDir scratch;
+  const auto log = scratch.path() / "run.log";
+  const RunResult r = RunOrchard({"--headless", "--frames", "2", "--log-file", log.string(),
+                                  "--data-dir", (scratch.path() / "d").string()},
+                                 scratch);
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::ifstream in(log);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  EXPECT_NE(ss.str().find("[info] Orchard Infirmary"), std::string::npos) << ss.str();
+}
+
+}  // namespace
