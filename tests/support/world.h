@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/app/application.h"
 #include "platform/content/content.h"
 #include "platform/content/instantiate.h"
 #include "platform/runtime/engine.h"
@@ -27,7 +28,7 @@ struct LogLine {
 
 struct WorldOptions {
   std::uint64_t seed = 1;
-  std::filesystem::path contentDir = ORCHARD_CONTENT_DIR;
+  std::filesystem::path contentDir = Application::DefaultContentDir();
   bool mountContent = true;
 };
 

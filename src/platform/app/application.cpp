@@ -36,6 +36,8 @@ std::filesystem::path Application::DefaultDataPath() {
   return std::filesystem::current_path() / "orchard-infirmary-data";
 }
 
+std::filesystem::path Application::DefaultContentDir() { return ORCHARD_CONTENT_DIR; }
+
 const std::filesystem::path& Application::persistentDataPath() {
   AppState& s = State();
   if (s.dataPath.empty()) {

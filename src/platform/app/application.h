@@ -21,6 +21,8 @@ class Application {
   /// Overrides the data folder (command line --data-dir, tests). Creates it.
   static void SetPersistentDataPath(const std::filesystem::path& path);
   static std::filesystem::path DefaultDataPath();
+  /// The shipped content folder of this build.
+  static std::filesystem::path DefaultContentDir();
 
   /// Asks the runner to stop after the current frame.
   static void Quit();

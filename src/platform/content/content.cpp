@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/app/application.h"
 #include "platform/content/instantiate.h"
 #include "platform/content/type_registry.h"
 #include "platform/runtime/engine.h"
@@ -27,7 +28,7 @@ class ContentError : public std::runtime_error {
 };
 
 struct ContentState {
-  std::filesystem::path root = ORCHARD_CONTENT_DIR;
+  std::filesystem::path root = Application::DefaultContentDir();
   std::unordered_map<std::string, Ref<GameObject>> prefabs;
   std::unordered_map<std::string, AssetLoader> loaders;
   std::unordered_map<std::string, std::shared_ptr<void>> assets;

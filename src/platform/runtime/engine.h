@@ -17,6 +17,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "platform/app/application.h"
 #include "platform/runtime/routine.h"
 #include "platform/runtime/time.h"
 #include "platform/scene/object.h"
@@ -50,7 +51,7 @@ class EngineSystem {
 struct EngineConfig {
   /// Null: a manual clock the caller advances (tests, headless runs).
   std::unique_ptr<Clock> clock;
-  std::filesystem::path contentDir = ORCHARD_CONTENT_DIR;
+  std::filesystem::path contentDir = Application::DefaultContentDir();
   /// Empty: keep the application's current data folder.
   std::filesystem::path dataDir;
   std::uint64_t seed = 0;
