@@ -12,3 +12,6 @@ endif()
 if(ORCHARD_BENCH)
   find_package(benchmark CONFIG REQUIRED)
 endif()
+pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)   # Debian's CMake config for Bullet is broken
+pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)         # libstb.so holds the implementations
+find_package(SDL2 2.26 CONFIG REQUIRED)

@@ -61,6 +61,10 @@ struct CliCase {
   std::string needle;
 };
 
+void PrintTo(const CliCase& c, std::ostream* os) {
+  for (const auto& a : c.args) *os << a << ' ';
+}
+
 class OrchardCli : public ::testing::TestWithParam<CliCase> {};
 
 TEST_P(OrchardCli, ExitStatusAndMessage) {

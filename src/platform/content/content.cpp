@@ -40,6 +40,22 @@ ContentState& State() {
   return s;
 }
 
+// Names from content and callers become file paths: keep them inside the content folder.
+bool IsSafeContentName(std::string_view name) {
+  if (name.empty() || name.front() == '/' || name.find('\0') != std::string_view::npos ||
+      name.find('\\') != std::string_view::npos) {
+    return false;
+  }
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    const std::size_t slash = std::min(name.find('/', start), name.size());
+    const std::string_view part = name.substr(start, slash - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    start = slash + 1;
+  }
+  return true;
+}
+
 bool ReadFile(const std::filesystem::path& path, std::string& out, std::string& error) {
   std::error_code ec;
   const auto size = std::filesystem::file_size(path, ec);
@@ -110,8 +126,8 @@ class FileLoader {
     if (!parent) roots_.emplace_back(go);
     if (parent) go->transform()->SetParent(parent, false);
 
-    static const char* kKeys[] = {"id",        "name",       "tag",      "layer",    "active",
-                                  "transform", "components", "children", "prefab",   "overrides"};
+    static const char* kKeys[] = {"id",        "name",       "tag",      "layer",  "active",
+                                  "transform", "components", "children", "prefab", "overrides"};
     for (auto it = entry.begin(); it != entry.end(); ++it) {
       bool known = false;
       for (const char* k : kKeys) known = known || it.key() == k;
@@ -120,7 +136,8 @@ class FileLoader {
     if (entry.contains("id")) {
       const json& id = entry["id"];
       if (!id.is_string() && !id.is_number_integer()) Fail(path, "id", "expected a string");
-      const std::string key = id.is_string() ? id.get<std::string>() : std::to_string(id.get<long long>());
+      const std::string key =
+          id.is_string() ? id.get<std::string>() : std::to_string(id.get<long long>());
       if (!ids_.emplace(key, Ref<GameObject>(go)).second) {
         Fail(path, "id", "duplicate id \"" + key + "\"");
       }
@@ -131,11 +148,11 @@ class FileLoader {
     }
     if (entry.contains("layer")) {
       const json& l = entry["layer"];
-      int layer = -1;
-      if (l.is_number_integer()) layer = l.get<int>();
+      std::int64_t layer = -1;  // wide, so 2^32 + 3 is not taken for layer 3
+      if (l.is_number_integer()) layer = l.get<std::int64_t>();
       if (l.is_string()) layer = LayerMask::NameToLayer(l.get<std::string>());
       if (layer < 0 || layer > 31) Fail(path, "layer", "expected a layer number 0..31 or name");
-      go->layer = layer;
+      go->layer = static_cast<int>(layer);
     }
     if (entry.contains("active")) {
       if (!entry["active"].is_boolean()) Fail(path, "active", "expected a bool");
@@ -277,7 +294,8 @@ class FileLoader {
       found = tpl;
     } else if (!s.empty() && s[0] == '#') {
       const auto colon = s.find(':');
-      const std::string id = s.substr(1, colon == std::string::npos ? std::string::npos : colon - 1);
+      const std::string id =
+          s.substr(1, colon == std::string::npos ? std::string::npos : colon - 1);
       auto it = ids_.find(id);
       if (it == ids_.end() || !it->second) Fail(path, field, "dangling reference \"" + s + "\"");
       found = it->second.Get();
@@ -289,7 +307,8 @@ class FileLoader {
         if (!found) Fail(path, field, "object \"#" + id + "\" has no " + typeName);
       }
     } else {
-      Fail(path, field, "a reference is \"#id\", \"#id:Type\" or \"prefab:Name\", not \"" + s + "\"");
+      Fail(path, field,
+           "a reference is \"#id\", \"#id:Type\" or \"prefab:Name\", not \"" + s + "\"");
     }
     // An object where a component is wanted: take its component of that type.
     if (type.accepts && !type.accepts(found)) {
@@ -300,12 +319,14 @@ class FileLoader {
       } else {
         found = nullptr;
       }
-      if (!found || !type.accepts(found)) Fail(path, field, "reference \"" + s + "\" has the wrong type");
+      if (!found || !type.accepts(found))
+        Fail(path, field, "reference \"" + s + "\" has the wrong type");
     }
     return found;
   }
 
-  void DecodeEvent(const json& v, EventBase& ev, const std::string& path, const std::string& field) {
+  void DecodeEvent(const json& v, EventBase& ev, const std::string& path,
+                   const std::string& field) {
     if (!v.is_array()) Fail(path, field, "expected a list of calls");
     ev.persistentCalls().clear();
     for (const json& c : v) {
@@ -330,6 +351,16 @@ class FileLoader {
       if (dynamic_cast<GameObject*>(target)) tt = TypeInfoOf<GameObject>();
       const std::string method = c["method"].get<std::string>();
       const MethodInfo* m = tt ? tt->FindMethod(method) : nullptr;
+      // "#id" names the object; a method it lacks is looked up on its components.
+      if (auto* go = dynamic_cast<GameObject*>(target); go && !m) {
+        for (Component* comp : go->components()) {
+          const TypeInfo* ct = comp->GetTypeInfo();
+          if (ct && (m = ct->FindMethod(method))) {
+            target = comp;
+            break;
+          }
+        }
+      }
       if (!m) Fail(path, field, "no method \"" + method + "\" on the target");
       PersistentCall call;
       call.target = RefBase(target);
@@ -339,22 +370,35 @@ class FileLoader {
         Object* o = pc.target.GetObject();
         if (!o) return;
         const auto* mi = static_cast<const MethodInfo*>(pc.method);
-        mi->call(*o, std::holds_alternative<std::monostate>(pc.argument) ? dynamicArg
-                                                                         : pc.argument);
+        mi->call(*o,
+                 std::holds_alternative<std::monostate>(pc.argument) ? dynamicArg : pc.argument);
       };
       if (c.contains("arg")) {
         const json& a = c["arg"];
-        if (a.is_boolean()) call.argument = a.get<bool>();
-        else if (a.is_number_integer()) call.argument = a.get<int>();
-        else if (a.is_number()) call.argument = a.get<float>();
+        if (a.is_boolean())
+          call.argument = a.get<bool>();
+        else if (a.is_number_integer())
+          call.argument = IntArgument(a, path, field);
+        else if (a.is_number())
+          call.argument = a.get<float>();
         else if (a.is_string() && m->arg == ArgKind::Object)
           call.argument = RefBase(ResolveRef(a, kAnyRef, path, field));
-        else if (a.is_string()) call.argument = a.get<std::string>();
-        else Fail(path, field, "a call argument is a bool, number, string or reference");
-        if (m->arg == ArgKind::None) Fail(path, field, "method \"" + method + "\" takes no argument");
+        else if (a.is_string())
+          call.argument = a.get<std::string>();
+        else
+          Fail(path, field, "a call argument is a bool, number, string or reference");
+        if (m->arg == ArgKind::None)
+          Fail(path, field, "method \"" + method + "\" takes no argument");
       }
       ev.persistentCalls().push_back(std::move(call));
     }
+  }
+
+  int IntArgument(const json& a, const std::string& path, const std::string& field) {
+    const bool fits = !(a.is_number_unsigned() && a.get<std::uint64_t>() > INT32_MAX) &&
+                      a.get<std::int64_t>() >= INT32_MIN && a.get<std::int64_t>() <= INT32_MAX;
+    if (!fits) Fail(path, field, "a call argument is out of the int range");
+    return static_cast<int>(a.get<std::int64_t>());
   }
 
   void Decode(const json& v, const ValueType& type, void* dst, const std::string& path,
@@ -368,9 +412,11 @@ class FileLoader {
         return;
       case ValueKind::Int: {
         if (!v.is_number_integer()) Fail(path, field, "expected an integer");
-        const auto n = v.is_number_unsigned() && v.get<std::uint64_t>() > 0x7fffffffffffffffULL
-                           ? type.maxInt + 1
-                           : v.get<std::int64_t>();
+        // Above every int64 is out of range for all fields (maxInt never exceeds it).
+        if (v.is_number_unsigned() && v.get<std::uint64_t>() > 0x7fffffffffffffffULL) {
+          Fail(path, field, "integer out of range");
+        }
+        const auto n = v.get<std::int64_t>();
         if (n < type.minInt || n > type.maxInt) Fail(path, field, "integer out of range");
         type.setInt(dst, n);
         return;
@@ -461,7 +507,8 @@ class FileLoader {
           Fail(path, field, "expected \"" + prefix + "Name\"");
         }
         std::string error;
-        auto asset = Content::LoadAsset(type.assetPrefix, v.get<std::string>().substr(prefix.size()), error);
+        auto asset =
+            Content::LoadAsset(type.assetPrefix, v.get<std::string>().substr(prefix.size()), error);
         if (!asset) Fail(path, field, error);
         type.setAsset(dst, std::move(asset));
         return;
@@ -503,8 +550,8 @@ class FileLoader {
     if (v.is_array()) {
       LayerMask m;
       for (const json& l : v) {
-        int layer = -1;
-        if (l.is_number_integer()) layer = l.get<int>();
+        std::int64_t layer = -1;
+        if (l.is_number_integer()) layer = l.get<std::int64_t>();
         if (l.is_string()) layer = LayerMask::NameToLayer(l.get<std::string>());
         if (layer < 0 || layer > 31) Fail(path, field, "unknown layer in mask");
         m.value |= 1u << layer;
@@ -580,6 +627,10 @@ bool Content::Mount(const std::filesystem::path& root) {
 const std::filesystem::path& Content::root() { return State().root; }
 
 bool Content::LoadScene(const std::string& name, Scene& into) {
+  if (!IsSafeContentName(name)) {
+    Log::Error("Scene name \"{}\" is not a plain content name", name);
+    return false;
+  }
   const auto file = State().root / "scenes" / (name + ".scene.json");
   std::string text, error;
   if (!ReadFile(file, text, error) || !BuildSceneFromText(text, file.string(), into, error)) {
@@ -618,6 +669,10 @@ GameObject* Content::GetPrefab(std::string_view nameView) {
   if (auto it = s.prefabs.find(name); it != s.prefabs.end() && it->second) return it->second.Get();
   if (std::find(s.loadingPrefabs.begin(), s.loadingPrefabs.end(), name) != s.loadingPrefabs.end()) {
     Log::Error("Template \"{}\" contains itself", name);
+    return nullptr;
+  }
+  if (!IsSafeContentName(name)) {
+    Log::Error("Template name \"{}\" is not a plain content name", name);
     return nullptr;
   }
   const auto file = s.root / "prefabs" / (name + ".prefab.json");

@@ -136,8 +136,10 @@ void StartReturnedRoutine(Object& self, Routine routine) {
 }
 
 void ReportBadArgument(const Object& self, std::string_view method) {
-  Log::Error("Method {} on '{}' was called with an argument of the wrong kind", method,
-             self.name);
+  // Components carry no name of their own; their object's name is what a reader can find.
+  const auto* c = dynamic_cast<const Component*>(&self);
+  const std::string& name = c && c->gameObject() ? c->gameObject()->name : self.name;
+  Log::Error("Method {} on '{}' was called with an argument of the wrong kind", method, name);
 }
 
 }  // namespace detail

@@ -327,9 +327,21 @@ bool ConvertArg(const ArgValue& v, std::remove_cvref_t<A>& out) {
   if constexpr (std::is_same_v<D, bool> || std::is_arithmetic_v<D> || std::is_enum_v<D>) {
     double n = 0;
     if (!number(n)) return false;
-    if constexpr (std::is_same_v<D, bool>) out = n != 0;
-    else if constexpr (std::is_enum_v<D>) out = static_cast<D>(static_cast<int>(n));
-    else out = static_cast<D>(n);
+    // A number the parameter cannot hold is the wrong kind, not a wrapped value.
+    using N = std::conditional_t<std::is_enum_v<D>, int, D>;
+    if constexpr (std::is_same_v<D, bool>) {
+      out = n != 0;
+      return true;
+    } else if constexpr (std::is_integral_v<N>) {
+      // max + 1 is a power of two, exact as a double even where max itself is not.
+      if (!(n >= static_cast<double>(std::numeric_limits<N>::lowest()) &&
+            n < static_cast<double>(std::numeric_limits<N>::max()) + 1.0)) {
+        return false;
+      }
+    } else if (n > std::numeric_limits<N>::max() || n < std::numeric_limits<N>::lowest()) {
+      return false;
+    }
+    out = static_cast<D>(static_cast<N>(n));
     return true;
   } else if constexpr (std::is_convertible_v<std::string, D>) {
     if (auto* s = std::get_if<std::string>(&v)) return out = *s, true;
@@ -387,7 +399,9 @@ class Reflector {
     m.call = [method, n = std::string(name)](Object& obj, const ArgValue& arg) {
       T* self = dynamic_cast<T*>(&obj);
       if (!self) return;
-      if constexpr (sizeof...(A) == 0) {
+      if constexpr (sizeof...(A) == 0 && std::is_void_v<R>) {
+        (self->*method)();
+      } else if constexpr (sizeof...(A) == 0) {
         Finish(obj, (self->*method)());
       } else {
         CallWith<R, A...>(obj, self, method, arg, n);
@@ -402,6 +416,10 @@ class Reflector {
   Reflector& Base() {
     static_assert(std::is_base_of_v<B, T>);
     info_.baseKey = detail::TypeKey<B>();
+    if constexpr (!std::is_base_of_v<Object, T>) {
+      // A record's base part need not start where the record does.
+      info_.toBase = [](void* p) -> void* { return static_cast<B*>(static_cast<T*>(p)); };
+    }
     return *this;
   }
 

@@ -58,8 +58,12 @@ class Event : public EventBase {
   Event() = default;
   // Copies carry the persistent calls (content) but never runtime listeners.
   Event(const Event& other) : EventBase(other) {}
+  // Assigned, it becomes such a copy: its own runtime listeners go too.
   Event& operator=(const Event& other) {
-    EventBase::operator=(other);
+    if (this != &other) {
+      EventBase::operator=(other);
+      RemoveAllListeners();
+    }
     return *this;
   }
 
@@ -71,8 +75,12 @@ class Event : public EventBase {
 
   template <class T>
   void AddListener(T* owner, void (T::*method)(Args...)) {
-    Entry e{nextId_++, [owner, method](Args... a) { (owner->*method)(a...); }, OwnerRef(owner),
-            Key(owner, method), true, false};
+    Entry e{nextId_++,
+            [owner, method](Args... a) { (owner->*method)(a...); },
+            OwnerRef(owner),
+            Key(owner, method),
+            true,
+            false};
     listeners_.push_back(std::move(e));
   }
 

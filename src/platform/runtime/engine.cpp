@@ -573,7 +573,16 @@ void Engine::ProcessSceneLoads() {
   for (auto& op : ops) {
     const bool sync = op->sync;
     if (op->unload) {
-      if (Scene* s = FindScene(op->sceneName)) {
+      // Only a loaded scene: one still staged belongs to its pending load.
+      Scene* s = nullptr;
+      for (auto& candidate : scenes_) {
+        if (candidate->name_ == op->sceneName && candidate->loaded_ &&
+            candidate.get() != persistentScene_) {
+          s = candidate.get();
+          break;
+        }
+      }
+      if (s) {
         UnloadScene(*s);
         RemoveSceneIfEmpty(*s);
       } else {
@@ -611,13 +620,14 @@ void Engine::ProcessSceneLoads() {
     }
     Scene& scene = *op->stagedScene;
     if (op->mode == LoadSceneMode::Single) {
+      // Loaded scenes only: a scene another operation has staged is still owed to it.
       std::vector<Scene*> old;
       for (auto& s : scenes_) {
-        if (s.get() != persistentScene_ && s.get() != &scene) old.push_back(s.get());
+        if (s.get() != persistentScene_ && s.get() != &scene && s->loaded_) old.push_back(s.get());
       }
       for (Scene* s : old) UnloadScene(*s);
       std::erase_if(scenes_, [&](const auto& s) {
-        return s.get() != persistentScene_ && s.get() != &scene;
+        return std::find(old.begin(), old.end(), s.get()) != old.end();
       });
       activeScene_ = &scene;
     }

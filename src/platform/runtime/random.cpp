@@ -1,5 +1,7 @@
 #include "platform/runtime/random.h"
 
+#include <cmath>
+
 namespace engine {
 namespace {
 
@@ -55,7 +57,9 @@ float Random::value() {
 
 float Random::Range(float a, float b) {
   const float t = value();
-  const float v = a + (b - a) * t;
+  const float span = b - a;
+  // A span past the float range overflows to infinity: blend the ends instead.
+  const float v = std::isfinite(span) ? a + span * t : a * (1.f - t) + b * t;
   // Keep rounding from stepping outside [a, b].
   if (t >= 1.f) return b;
   return a < b ? (v < a ? a : (v > b ? b : v)) : v;

@@ -45,6 +45,14 @@ bool RoutineHandle::IsRunning() const {
 }
 
 namespace detail {
+namespace {
+
+// Frame times are summed as floats (relative error up to 2^-24), so the error grows with the span
+// waited: a fixed epsilon alone lets long waits slip a frame.
+constexpr double kSlackPerSecond = 1e-7;
+double Slack(double seconds) { return Time::kEpsilon + kSlackPerSecond * seconds; }
+
+}  // namespace
 
 void RoutinePromise::unhandled_exception() noexcept {
   try {
@@ -74,10 +82,17 @@ void Scheduler::Register(RoutineState& s, Routine::Handle leaf, WaitKind kind, d
   s.pass = pass_;
   s.predicate = std::move(predicate);
   switch (kind) {
-    case WaitKind::Time: s.until = Time::time + seconds; break;
-    case WaitKind::Realtime: s.until = Time::realtimeSinceStartup + seconds; break;
-    default: s.until = 0; break;
+    case WaitKind::Time:
+      s.until = Time::time + seconds;
+      break;
+    case WaitKind::Realtime:
+      s.until = Time::realtimeSinceStartup + seconds;
+      break;
+    default:
+      s.until = 0;
+      break;
   }
+  s.slack = Slack(seconds);
 }
 
 RoutineHandle Scheduler::Start(Behaviour& owner, Routine routine) {
@@ -124,16 +139,18 @@ void Scheduler::Drive(RoutineState& s) {
 
 void Scheduler::Finish(RoutineState& s) {
   if (!s.inUse) return;
+  // Let go of the owner now: a running routine may have just freed it (DestroyImmediate).
+  if (s.owner) --s.owner->routineCount_;
+  s.owner = nullptr;
   if (s.running) {
     s.stopRequested = true;
     return;
   }
   s.inUse = false;
   s.predicate = nullptr;
-  Routine root = std::move(s.root);  // destroying the frames may run destructors that start routines
+  // Destroying the frames may run destructors that start routines: free the slot first.
+  Routine root = std::move(s.root);
   s.leaf = {};
-  if (s.owner) --s.owner->routineCount_;
-  s.owner = nullptr;
   if (++s.generation == 0) s.generation = 1;
   --live_;
   free_.push_back(s.slot);
@@ -162,13 +179,18 @@ bool Scheduler::Ready(const RoutineState& s) const {
   if (!s.inUse || s.running || s.stopRequested || s.pass >= pass_) return false;
   const bool laterFrame = gFrameSerial > s.frame;
   switch (s.wait) {
-    case WaitKind::Time: return laterFrame && Time::time + Time::kEpsilon >= s.until;
+    case WaitKind::Time:
+      return laterFrame && Time::time + s.slack >= s.until;
     case WaitKind::Realtime:
-      return laterFrame && Time::realtimeSinceStartup + Time::kEpsilon >= s.until;
-    case WaitKind::NextFrame: return laterFrame;
-    case WaitKind::Until: return laterFrame && (!s.predicate || s.predicate());
-    case WaitKind::While: return laterFrame && (!s.predicate || !s.predicate());
-    default: return false;
+      return laterFrame && Time::realtimeSinceStartup + s.slack >= s.until;
+    case WaitKind::NextFrame:
+      return laterFrame;
+    case WaitKind::Until:
+      return laterFrame && (!s.predicate || s.predicate());
+    case WaitKind::While:
+      return laterFrame && (!s.predicate || !s.predicate());
+    default:
+      return false;
   }
 }
 
@@ -201,8 +223,8 @@ void Scheduler::RunEndOfFrame() { ResumeWhere(WaitKind::EndOfFrame); }
 InvokeHandle Scheduler::AddInvoke(Behaviour& owner, std::function<void()> fn, double delay,
                                   double interval) {
   const std::uint64_t id = nextInvokeId_++;
-  invokes_.push_back({id, &owner, std::move(fn), Time::time + (delay > 0 ? delay : 0),
-                      interval, false});
+  const double wait = delay > 0 ? delay : 0;
+  invokes_.push_back({id, &owner, std::move(fn), Time::time + wait, Slack(wait), interval, false});
   ++owner.invokeCount_;
   return {id};
 }
@@ -232,12 +254,13 @@ void Scheduler::RunInvokes() {
   runningInvokes_ = true;
   const std::size_t n = invokes_.size();
   for (std::size_t i = 0; i < n; ++i) {
-    if (invokes_[i].cancelled || Time::time + Time::kEpsilon < invokes_[i].due) continue;
+    if (invokes_[i].cancelled || Time::time + invokes_[i].slack < invokes_[i].due) continue;
     // Copy out: the call may add invokes and reallocate the list.
     std::function<void()> fn = invokes_[i].fn;
     Behaviour* owner = invokes_[i].owner;
     if (invokes_[i].interval >= 0) {
       invokes_[i].due += invokes_[i].interval > 0 ? invokes_[i].interval : Time::deltaTime;
+      invokes_[i].slack += kSlackPerSecond * invokes_[i].interval;
     } else {
       invokes_[i].cancelled = true;
       --owner->invokeCount_;

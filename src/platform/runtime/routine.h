@@ -86,6 +86,7 @@ struct RoutineState {
   Routine::Handle leaf;
   WaitKind wait = WaitKind::None;
   double until = 0.0;
+  double slack = 0.0;
   std::int64_t frame = 0;
   std::uint64_t pass = 0;
   std::function<bool()> predicate;
@@ -131,8 +132,7 @@ class Scheduler {
   bool IsRunning(RoutineHandle handle) const;
   std::size_t RunningCount() const { return live_; }
 
-  InvokeHandle AddInvoke(Behaviour& owner, std::function<void()> fn, double delay,
-                         double interval);
+  InvokeHandle AddInvoke(Behaviour& owner, std::function<void()> fn, double delay, double interval);
   void CancelInvokes(Behaviour& owner);
   void CancelInvoke(Behaviour& owner, InvokeHandle handle);
 
@@ -166,6 +166,7 @@ class Scheduler {
     Behaviour* owner;
     std::function<void()> fn;
     double due;
+    double slack;
     double interval;  // < 0: once
     bool cancelled;
   };
@@ -177,9 +178,7 @@ class Scheduler {
 }  // namespace detail
 
 /// Waits `seconds` of game time (scaled; frozen at time scale 0).
-inline detail::WaitAwaiter Wait(float seconds) {
-  return {detail::WaitKind::Time, seconds, {}};
-}
+inline detail::WaitAwaiter Wait(float seconds) { return {detail::WaitKind::Time, seconds, {}}; }
 /// Waits `seconds` of clock time, whatever the time scale.
 inline detail::WaitAwaiter WaitRealtime(float seconds) {
   return {detail::WaitKind::Realtime, seconds, {}};

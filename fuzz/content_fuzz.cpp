@@ -1,0 +1,117 @@
+// libFuzzer target for the content loader. Beyond not crashing: every load, accepted or refused,
+// must leave the object table as it found it once the built objects are torn down.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/content/content.h"
+#include "platform/content/type_registry.h"
+#include "platform/runtime/engine.h"
+#include "platform/runtime/log.h"
+#include "platform/scene/game_object.h"
+#include "platform/scene/scene.h"
+
+namespace {
+
+enum class FuzzMood { Calm = 0, Busy = 3 };
+
+struct FuzzRecord {
+  int count = 0;
+  std::vector<engine::Ref<engine::GameObject>> objects;
+  static void Reflect(engine::Reflector<FuzzRecord>& r) {
+    r.Field("count", &FuzzRecord::count).Field("objects", &FuzzRecord::objects);
+  }
+};
+
+// One field of every kind, so the fuzzer reaches each decoder.
+struct FuzzProbe : engine::Behaviour {
+  bool b = false;
+  std::int8_t i8 = 0;
+  std::uint64_t u64 = 0;
+  float f = 0;
+  double d = 0;
+  std::string s;
+  FuzzMood mood = FuzzMood::Calm;
+  engine::Vec2 v2{};
+  engine::Vec3 v3{};
+  engine::Vec4 v4{};
+  engine::Quat q{};
+  engine::Color c;
+  engine::LayerMask mask;
+  engine::Ref<engine::GameObject> go;
+  engine::Ref<engine::Transform> t;
+  engine::Ref<FuzzProbe> peer;
+  std::vector<FuzzRecord> records;
+  FuzzRecord record;
+  std::vector<std::vector<float>> grid;
+  engine::Event<int> onEvent;
+  void Hit(int n) { i8 = static_cast<std::int8_t>(n); }
+  static void Reflect(engine::Reflector<FuzzProbe>& r) {
+    r.Field("b", &FuzzProbe::b).Field("i8", &FuzzProbe::i8).Field("u64", &FuzzProbe::u64);
+    r.Field("f", &FuzzProbe::f).Field("d", &FuzzProbe::d).Field("s", &FuzzProbe::s);
+    r.Field("mood", &FuzzProbe::mood).Field("v2", &FuzzProbe::v2).Field("v3", &FuzzProbe::v3);
+    r.Field("v4", &FuzzProbe::v4).Field("q", &FuzzProbe::q).Field("c", &FuzzProbe::c);
+    r.Field("mask", &FuzzProbe::mask).Field("go", &FuzzProbe::go).Field("t", &FuzzProbe::t);
+    r.Field("peer", &FuzzProbe::peer).Field("records", &FuzzProbe::records);
+    r.Field("record", &FuzzProbe::record).Field("grid", &FuzzProbe::grid);
+    r.Field("onEvent", &FuzzProbe::onEvent);
+    r.Method("Hit", &FuzzProbe::Hit);
+  }
+};
+
+}  // namespace
+
+ORCHARD_REGISTER_TYPE(FuzzRecord, "Fuzz::Record")
+ORCHARD_REGISTER_TYPE(FuzzProbe, "Fuzz::Probe")
+
+namespace {
+
+engine::Engine& FuzzEngine() {
+  static engine::Engine* e = [] {
+    engine::Log::SetEnabled(false);
+    engine::RegisterEnum<FuzzMood>("FuzzMood",
+                                   {{"Calm", FuzzMood::Calm}, {"Busy", FuzzMood::Busy}});
+    auto* made = new engine::Engine();  // lives for the run: teardown order at exit is moot
+    engine::Content::Mount(engine::Application::DefaultContentDir());
+    // Templates are cached on first use; load the shipped ones now so the object count is steady.
+    engine::Content::GetPrefab("Marker");
+    return made;
+  }();
+  return *e;
+}
+
+void TearDown(engine::Scene& scene) {
+  while (!scene.GetRootGameObjects().empty()) {
+    engine::DestroyImmediate(scene.GetRootGameObjects().back());
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  engine::Engine& e = FuzzEngine();
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  engine::Scene& scene = e.ActiveScene();
+  const std::size_t before = engine::detail::gObjects.LiveCount();
+
+  std::string error;
+  if (engine::Content::LoadSceneText(text, "fuzz.scene.json", scene, &error)) {
+    if (auto* probe = engine::GameObject::Find("Probe")) {
+      if (auto* p = probe->GetComponent<FuzzProbe>()) p->onEvent.Invoke(1);
+    }
+    e.Step(1.0 / 60);
+    TearDown(scene);
+  } else if (scene.rootCount() != 0 || error.empty()) {
+    __builtin_trap();  // a refused load left objects in the scene or said nothing
+  }
+  if (engine::GameObject* tpl = engine::Content::LoadPrefabText(text, "fuzz.prefab.json", &error)) {
+    engine::DestroyImmediate(tpl);
+  }
+  e.Step(1.0 / 60);
+  if (engine::detail::gObjects.LiveCount() != before) __builtin_trap();  // objects left behind
+  return 0;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Reads an MS-NRBF stream, as .NET's BinaryFormatter writes it, into an object graph. Built for
+// untrusted bytes: every length is checked against the input, memory and nesting are bounded,
+// and anything malformed is an error rather than a crash.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "platform/serial/nrbf_value.h"
+#include "platform/serial/result.h"
+
+namespace engine::nrbf {
+
+struct ReadOptions {
+  // The longest chain of instances and arrays from the root, the root counting as 1.
+  std::size_t max_depth = 64;
+  // Members and array items over the whole graph: bounds what a run of nulls can claim.
+  std::size_t max_values = std::size_t{1} << 20;
+};
+
+// The root must be a class instance. Multi-dimensional arrays, arrays with lower bounds and
+// remoting method records are refused, as are reference cycles.
+serial::Result<Object> Read(std::span<const std::uint8_t> bytes, const ReadOptions& options = {});
+
+}  // namespace engine::nrbf

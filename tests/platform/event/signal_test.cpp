@@ -1,0 +1,112 @@
+// Signal<...>: tokens, emitting while handlers come and go, scoped connections.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/event/signal.h"
+
+namespace {
+
+using engine::Connection;
+using engine::ScopedConnection;
+using engine::Signal;
+using Trace = std::vector<std::string>;
+
+TEST(Signal, EmitsToHandlersInOrderUntilDisconnected) {
+  Signal<int> s;
+  Trace trace;
+  const Connection a = s.Connect([&](int n) { trace.push_back("a" + std::to_string(n)); });
+  s.Connect([&](int n) { trace.push_back("b" + std::to_string(n)); });
+  EXPECT_TRUE(a);
+  s.Emit(1);
+  s.Disconnect(a);
+  s.Disconnect(a);             // twice is harmless
+  s.Disconnect(Connection{});  // so is an empty token
+  s(2);
+  EXPECT_EQ(trace, Trace({"a1", "b1", "b2"}));
+  EXPECT_EQ(s.size(), 1u);
+  s.DisconnectAll();
+  EXPECT_TRUE(s.empty());
+}
+
+TEST(Signal, HandlersMayConnectAndDisconnectDuringEmit) {
+  Signal<> s;
+  Trace trace;
+  Connection self;
+  Connection later;
+  self = s.Connect([&] {
+    trace.push_back("removes itself and a later one");
+    s.Disconnect(self);
+    s.Disconnect(later);
+  });
+  s.Connect([&] {
+    trace.push_back("connects");
+    for (int i = 0; i < 64; ++i) s.Connect([&] { trace.push_back("new"); });
+  });
+  later = s.Connect([&] { trace.push_back("removed before its turn"); });
+  s.Emit();
+  EXPECT_EQ(trace, Trace({"removes itself and a later one", "connects"}));
+  trace.clear();
+  s.Emit();
+  ASSERT_EQ(trace.size(), 1u + 64u);
+  EXPECT_EQ(trace.back(), "new");
+}
+
+TEST(Signal, DisconnectAllDuringANestedEmit) {
+  Signal<int> s;
+  Trace trace;
+  s.Connect([&](int depth) {
+    trace.push_back("first " + std::to_string(depth));
+    if (depth == 0) s.Emit(1);
+  });
+  s.Connect([&](int depth) {
+    trace.push_back("second " + std::to_string(depth));
+    s.DisconnectAll();
+  });
+  s.Emit(0);
+  EXPECT_EQ(trace, Trace({"first 0", "first 1", "second 1"}));
+  EXPECT_TRUE(s.empty());
+}
+
+TEST(Signal, ScopedConnectionDisconnectsWhenItEnds) {
+  Signal<> s;
+  int calls = 0;
+  {
+    ScopedConnection<> scoped(s, s.Connect([&] { ++calls; }));
+    s.Emit();
+  }
+  s.Emit();
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(s.empty());
+}
+
+TEST(Signal, ScopedConnectionMovesAndResets) {
+  Signal<> s;
+  int first = 0;
+  int second = 0;
+  ScopedConnection<> outer;
+  {
+    ScopedConnection<> a(s, s.Connect([&] { ++first; }));
+    outer = std::move(a);
+  }
+  s.Emit();
+  EXPECT_EQ(first, 1) << "the moved-from connection disconnected";
+
+  ScopedConnection<> b(s, s.Connect([&] { ++second; }));
+  outer = std::move(b);  // drops the first connection
+  s.Emit();
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 1);
+
+  ScopedConnection<> moved(std::move(outer));
+  moved.Reset();
+  moved.Reset();
+  s.Emit();
+  EXPECT_EQ(second, 1);
+  EXPECT_TRUE(s.empty());
+}
+
+}  // namespace
