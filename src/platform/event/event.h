@@ -66,6 +66,9 @@ class Event : public EventBase {
     }
     return *this;
   }
+  // A move is the same event in a new place (a growing list): it keeps its listeners.
+  Event(Event&&) noexcept = default;
+  Event& operator=(Event&&) noexcept = default;
 
   ListenerId AddListener(Fn fn) {
     const std::uint64_t id = nextId_++;

@@ -80,7 +80,9 @@ void Scheduler::Register(RoutineState& s, Routine::Handle leaf, WaitKind kind, d
   s.wait = kind;
   s.frame = gFrameSerial;
   s.pass = pass_;
-  s.predicate = std::move(predicate);
+  // Most waits carry no predicate: skip the std::function move then.
+  if (predicate || s.predicate) s.predicate = std::move(predicate);
+  ++waiting_[static_cast<int>(kind)];
   switch (kind) {
     case WaitKind::Time:
       s.until = Time::time + seconds;
@@ -125,6 +127,7 @@ void Scheduler::Drive(RoutineState& s) {
   s.running = true;
   while (true) {
     Routine::Handle h = s.leaf;
+    if (s.wait != WaitKind::None) --waiting_[static_cast<int>(s.wait)];
     s.wait = WaitKind::None;
     h.resume();
     if (s.stopRequested || s.wait != WaitKind::None) break;
@@ -147,6 +150,8 @@ void Scheduler::Finish(RoutineState& s) {
     return;
   }
   s.inUse = false;
+  if (s.wait != WaitKind::None) --waiting_[static_cast<int>(s.wait)];
+  s.wait = WaitKind::None;
   s.predicate = nullptr;
   // Destroying the frames may run destructors that start routines: free the slot first.
   Routine root = std::move(s.root);
@@ -217,8 +222,13 @@ void Scheduler::ResumeWhere(WaitKind kind) {
 }
 
 void Scheduler::RunFramePass() { ResumeWhere(WaitKind::None); }
-void Scheduler::RunFixedStep() { ResumeWhere(WaitKind::FixedStep); }
-void Scheduler::RunEndOfFrame() { ResumeWhere(WaitKind::EndOfFrame); }
+// Most frames have nobody waiting on these: skip the scan then.
+void Scheduler::RunFixedStep() {
+  if (waiting_[static_cast<int>(WaitKind::FixedStep)] > 0) ResumeWhere(WaitKind::FixedStep);
+}
+void Scheduler::RunEndOfFrame() {
+  if (waiting_[static_cast<int>(WaitKind::EndOfFrame)] > 0) ResumeWhere(WaitKind::EndOfFrame);
+}
 
 InvokeHandle Scheduler::AddInvoke(Behaviour& owner, std::function<void()> fn, double delay,
                                   double interval) {
@@ -265,7 +275,14 @@ void Scheduler::RunInvokes() {
       invokes_[i].cancelled = true;
       --owner->invokeCount_;
     }
-    if (fn) fn();
+    if (!fn) continue;
+    try {
+      fn();
+    } catch (const std::exception& e) {
+      Log::Error("Invoked function failed with an exception: {}", e.what());
+    } catch (...) {
+      Log::Error("Invoked function failed with an unknown exception");
+    }
   }
   runningInvokes_ = false;
   std::erase_if(invokes_, [](const InvokeEntry& e) { return e.cancelled; });

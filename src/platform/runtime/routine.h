@@ -160,6 +160,8 @@ class Scheduler {
   std::vector<std::uint32_t> free_;
   std::size_t live_ = 0;
   std::uint64_t pass_ = 1;
+  /// Routines waiting per kind, so passes with nobody to resume cost nothing.
+  int waiting_[8] = {};
 
   struct InvokeEntry {
     std::uint64_t id;

@@ -19,12 +19,18 @@ using engine::Event;
 using engine::PersistentCall;
 using Trace = std::vector<std::string>;
 
+// Appends rather than prepends: g++ 12 -O2 misreports "text" + std::string as -Wrestrict.
+std::string Tagged(std::string text, int n) {
+  text += std::to_string(n);
+  return text;
+}
+
 struct Target : engine::Behaviour {
   Trace* trace = nullptr;
   std::string tag;
   void Hit() { trace->push_back(tag + ":hit"); }
   void Other() { trace->push_back(tag + ":other"); }
-  void Count(int n) { trace->push_back(tag + ":" + std::to_string(n)); }
+  void Count(int n) { trace->push_back(tag + Tagged(":", n)); }
 };
 
 // What content binds: the target's method, fed the constant argument or the event's own.
@@ -179,14 +185,14 @@ TEST_F(EventTest, ListenersMayChangeTheListDuringInvoke) {
 TEST_F(EventTest, RemoveAllDuringInvokeStopsTheRestAndNestedInvokeIsSafe) {
   Event<int> ev;
   ev.AddListener([&](int depth) {
-    trace.push_back("first " + std::to_string(depth));
+    trace.push_back(Tagged("first ", depth));
     if (depth == 0) ev.Invoke(1);
   });
   ev.AddListener([&](int depth) {
-    trace.push_back("second " + std::to_string(depth));
+    trace.push_back(Tagged("second ", depth));
     if (depth == 1) ev.RemoveAllListeners();
   });
-  ev.AddListener([&](int depth) { trace.push_back("third " + std::to_string(depth)); });
+  ev.AddListener([&](int depth) { trace.push_back(Tagged("third ", depth)); });
   ev.Invoke(0);
   EXPECT_EQ(trace, Trace({"first 0", "first 1", "second 1"}));
   EXPECT_EQ(ev.ListenerCount(), 0);

@@ -15,11 +15,17 @@ using engine::ScopedConnection;
 using engine::Signal;
 using Trace = std::vector<std::string>;
 
+// Appends rather than prepends: g++ 12 -O2 misreports "text" + std::string as -Wrestrict.
+std::string Tagged(std::string text, int n) {
+  text += std::to_string(n);
+  return text;
+}
+
 TEST(Signal, EmitsToHandlersInOrderUntilDisconnected) {
   Signal<int> s;
   Trace trace;
-  const Connection a = s.Connect([&](int n) { trace.push_back("a" + std::to_string(n)); });
-  s.Connect([&](int n) { trace.push_back("b" + std::to_string(n)); });
+  const Connection a = s.Connect([&](int n) { trace.push_back(Tagged("a", n)); });
+  s.Connect([&](int n) { trace.push_back(Tagged("b", n)); });
   EXPECT_TRUE(a);
   s.Emit(1);
   s.Disconnect(a);
@@ -59,11 +65,11 @@ TEST(Signal, DisconnectAllDuringANestedEmit) {
   Signal<int> s;
   Trace trace;
   s.Connect([&](int depth) {
-    trace.push_back("first " + std::to_string(depth));
+    trace.push_back(Tagged("first ", depth));
     if (depth == 0) s.Emit(1);
   });
   s.Connect([&](int depth) {
-    trace.push_back("second " + std::to_string(depth));
+    trace.push_back(Tagged("second ", depth));
     s.DisconnectAll();
   });
   s.Emit(0);

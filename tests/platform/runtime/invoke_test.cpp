@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/runtime/time.h"
@@ -137,6 +138,18 @@ TEST_F(InvokeTest, InvokeWithNoDelayAddedFromAnInvokeWaitsForTheNextFrame) {
   c->Invoke(again, 0.f);
   world.RunFor(3 * kFrame);
   EXPECT_EQ(calls, Frames({0, 1, 2}));
+}
+
+TEST_F(InvokeTest, AThrowingInvokeIsLoggedAndTheOthersStillRun) {
+  Caller* c = Make();
+  c->Invoke([] { throw std::runtime_error("boom"); }, 0.f);
+  c->Later(0.f);
+  world.Step();
+  EXPECT_TRUE(world.Logged("Invoked function failed with an exception: boom"));
+  EXPECT_EQ(calls.size(), 1u);
+  c->Later(0.f);  // the scheduler is not left mid-run
+  world.Step();
+  EXPECT_EQ(calls.size(), 2u);
 }
 
 class InvokeOwnerDestroyed : public ::testing::TestWithParam<bool> {};
