@@ -81,13 +81,16 @@ void Engine::Tick() {
   Time::realtimeSinceStartup = now - startTime_;
   Time::unscaledDeltaTime = static_cast<float>(std::min<double>(raw, Time::maximumDeltaTime));
   const float scale = Time::timeScale < 0.f ? 0.f : Time::timeScale;
-  const float delta = Time::unscaledDeltaTime * scale;
+  // Sums in double: float frame times summed over minutes drift by whole frames.
+  const double unscaled = std::min<double>(raw, Time::maximumDeltaTime);
+  const double scaledDelta = unscaled * scale;
+  const auto delta = static_cast<float>(scaledDelta);
   Time::deltaTime = delta;
-  Time::time += delta;
-  Time::unscaledTime += Time::unscaledDeltaTime;
+  Time::time += scaledDelta;
+  Time::unscaledTime += unscaled;
 
   // 3. Fixed steps.
-  fixedAccumulator_ += delta;
+  fixedAccumulator_ += scaledDelta;
   while (fixedAccumulator_ + Time::kEpsilon >= Time::fixedDeltaTime) {
     fixedAccumulator_ -= Time::fixedDeltaTime;
     Time::fixedTime += Time::fixedDeltaTime;
@@ -154,7 +157,8 @@ void Engine::RemoveFromHooks(Behaviour& b) {
     list.items[static_cast<std::size_t>(b.hookSlot_[h])] = nullptr;
     ++list.holes;
     b.hookSlot_[h] = -1;
-    if (iterating_[h] == 0) CompactHooks(h);
+    // Squeeze only once holes dominate: tearing down a whole scene stays linear.
+    if (iterating_[h] == 0 && list.holes * 2 > list.items.size()) CompactHooks(h);
   }
 }
 
@@ -206,7 +210,7 @@ void Engine::RunStarts() {
     if (!b->live_ || b->started_) continue;
     b->started_ = true;
     b->Start();
-    if (b->live_ && e.behaviour) AddToHooks(*b);
+    if (e.behaviour && b->live_) AddToHooks(*b);  // Start may have destroyed it
   }
 }
 
@@ -311,41 +315,32 @@ void Engine::OnComponentAdded(Component& c) {
   if (keep && b->enabled_ && go->activeInHierarchy_) GoLive(*b);
 }
 
-void Engine::SendApplicationFocus(bool focus) {
+std::vector<Ref<Behaviour>> Engine::SnapshotBehaviours(bool liveOnly) const {
+  // Refs, not pointers: a hook may destroy the others.
   std::vector<Ref<Behaviour>> all;
   ForEachObject(
       [&](GameObject& go) {
-        for (auto* b : go.GetComponents<Behaviour>())
-          if (b->live_) all.emplace_back(b);
+        for (auto* b : go.GetComponents<Behaviour>()) {
+          if (!liveOnly || b->live_) all.emplace_back(b);
+        }
         return false;
       },
-      false);
-  for (auto& b : all)
+      !liveOnly);
+  return all;
+}
+
+void Engine::SendApplicationFocus(bool focus) {
+  for (auto& b : SnapshotBehaviours(true))
     if (b) b->OnApplicationFocus(focus);
 }
 
 void Engine::SendApplicationPause(bool paused) {
-  std::vector<Ref<Behaviour>> all;
-  ForEachObject(
-      [&](GameObject& go) {
-        for (auto* b : go.GetComponents<Behaviour>())
-          if (b->live_) all.emplace_back(b);
-        return false;
-      },
-      false);
-  for (auto& b : all)
+  for (auto& b : SnapshotBehaviours(true))
     if (b) b->OnApplicationPause(paused);
 }
 
 void Engine::SendApplicationQuit() {
-  std::vector<Ref<Behaviour>> all;
-  ForEachObject(
-      [&](GameObject& go) {
-        for (auto* b : go.GetComponents<Behaviour>()) all.emplace_back(b);
-        return false;
-      },
-      true);
-  for (auto& b : all)
+  for (auto& b : SnapshotBehaviours(false))
     if (b) b->OnApplicationQuit();
 }
 
@@ -394,11 +389,10 @@ void Engine::AttachToScene(GameObject& go, Scene& scene) {
 }
 
 void Engine::RemoveRoot(GameObject& go) {
-  if (go.scene_) {
-    std::erase(go.scene_->roots_, &go);
-  } else {
-    std::erase(looseRoots_, &go);
-  }
+  auto& roots = go.scene_ ? go.scene_->roots_ : looseRoots_;
+  // From the back: teardown removes the last root first, so this is O(1) there.
+  auto it = std::find(roots.rbegin(), roots.rend(), &go);
+  if (it != roots.rend()) roots.erase(std::next(it).base());
 }
 
 void Engine::AddRoot(GameObject& go) {
@@ -433,6 +427,12 @@ void Engine::RequestDestroy(Object& object, double delay) {
 }
 
 void Engine::DestroyNow(Object& object) {
+  // A teardown walks snapshots of what it frees; one started from its hooks would free them under
+  // it, so it joins the end-of-frame pass instead.
+  if (teardownDepth_ > 0) {
+    RequestDestroy(object, 0);
+    return;
+  }
   if (auto* go = dynamic_cast<GameObject*>(&object)) {
     TearDownObject(*go);
   } else if (auto* c = dynamic_cast<Component*>(&object)) {
@@ -454,6 +454,7 @@ void Engine::CollectPostOrder(GameObject& go, std::vector<GameObject*>& out) {
 
 void Engine::TearDownObject(GameObject& root) {
   if (root.tearingDown_) return;
+  ++teardownDepth_;
   std::vector<GameObject*> order;
   CollectPostOrder(root, order);
   for (GameObject* go : order) go->tearingDown_ = true;
@@ -491,10 +492,12 @@ void Engine::TearDownObject(GameObject& root) {
     go->transform_ = nullptr;
     delete go;
   }
+  --teardownDepth_;
 }
 
 void Engine::TearDownComponent(Component& c) {
   GameObject* go = c.gameObject();
+  ++teardownDepth_;
   if (auto* b = dynamic_cast<Behaviour*>(&c)) {
     GoDormant(*b);
     scheduler_->StopAll(*b);
@@ -509,6 +512,7 @@ void Engine::TearDownComponent(Component& c) {
   }
   std::erase(go->components_, &c);
   delete &c;
+  --teardownDepth_;
 }
 
 void Engine::ProcessDestroys() {

@@ -151,6 +151,7 @@ class Engine {
     double due;
   };
 
+  std::vector<Ref<Behaviour>> SnapshotBehaviours(bool liveOnly) const;
   void InsertSystem(std::type_index key, std::unique_ptr<EngineSystem> s, int order);
   void RunHook(int hook);
   void CompactHooks(int hook);
@@ -190,6 +191,8 @@ class Engine {
   std::vector<TimedDestroy> timedDestroys_;
   std::vector<std::shared_ptr<AsyncOperation::State>> sceneOps_;
   bool shuttingDown_ = false;
+  /// Teardowns running now; DestroyImmediate from their hooks is deferred.
+  int teardownDepth_ = 0;
 };
 
 }  // namespace engine

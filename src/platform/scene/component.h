@@ -27,6 +27,11 @@ std::uint32_t TypeKey() {
 
 class Component : public Object {
  public:
+  // Components come from size-class pools, so behaviours created together sit together in
+  // memory and the per-frame walks over them stay in cache.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
+
   GameObject* gameObject() const { return gameObject_; }
   Transform* transform() const;
   /// The registered type of this component, or null for unregistered (test-only) types.

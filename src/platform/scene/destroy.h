@@ -1,6 +1,7 @@
 #pragma once
 // Destruction. Destroy is deferred to the end of the frame (OnDisable, OnDestroy, children first;
-// Refs read null afterwards). DestroyImmediate tears down at once.
+// Refs read null afterwards). DestroyImmediate tears down at once, except from the OnDisable or
+// OnDestroy of another teardown, where it waits for the end of the frame.
 
 #include "platform/scene/object.h"
 

@@ -1,6 +1,7 @@
 #include "platform/scene/transform.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -190,15 +191,26 @@ int Transform::GetSiblingIndex() const {
   return static_cast<int>(it - list->begin());
 }
 
-void Transform::SetSiblingIndex(int index) {
-  if (!parent_) return;
-  auto& list = parent_->children_;
-  std::erase(list, this);
+namespace {
+template <class T>
+void MoveTo(std::vector<T*>& list, T* item, int index) {
+  if (std::find(list.begin(), list.end(), item) == list.end()) return;
+  std::erase(list, item);
   const auto at = static_cast<std::size_t>(std::clamp(index, 0, static_cast<int>(list.size())));
-  list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), this);
+  list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), item);
+}
+}  // namespace
+
+void Transform::SetSiblingIndex(int index) {
+  if (parent_) {
+    MoveTo(parent_->children_, this, index);
+  } else if (Scene* s = gameObject()->scene()) {
+    // Roots are siblings in their scene; the finders walk them in this order.
+    MoveTo(s->roots_, gameObject(), index);
+  }
 }
 
-void Transform::SetAsLastSibling() { SetSiblingIndex(parent_ ? parent_->childCount() : 0); }
+void Transform::SetAsLastSibling() { SetSiblingIndex(std::numeric_limits<int>::max()); }
 
 bool Transform::IsChildOf(const Transform& ancestor) const {
   for (const Transform* t = this; t; t = t->parent_) {

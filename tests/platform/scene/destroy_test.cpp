@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/runtime/engine.h"
@@ -67,8 +68,8 @@ TEST_F(DestroyTest, DestroyKeepsTheObjectUntilTheFrameEnds) {
   world.Step();
   EXPECT_EQ(scene_test::TakeEvents(),
             (Lines{"C.OnDisable", "C.OnDestroy", "P.OnDisable", "P.OnDestroy"}));
-  for (const RefBase* r : std::initializer_list<const RefBase*>{&t.p, &t.c, &t.g, &t.pr, &t.cr,
-                                                                &t.gp, &t.ct}) {
+  for (const RefBase* r :
+       std::initializer_list<const RefBase*>{&t.p, &t.c, &t.g, &t.pr, &t.cr, &t.gp, &t.ct}) {
     EXPECT_FALSE(*r);
   }
   EXPECT_EQ(t.pr.Get(), nullptr);
@@ -113,8 +114,8 @@ TEST_F(DestroyTest, TheTransformCannotBeDestroyedAlone) {
   world.Step();
   EXPECT_TRUE(tr);
   EXPECT_EQ(go->transform(), tr.Get());
-  EXPECT_TRUE(world.Logged(
-      "Destroying the Transform of \"A\" is not allowed; destroy the object instead"));
+  EXPECT_TRUE(
+      world.Logged("Destroying the Transform of \"A\" is not allowed; destroy the object instead"));
 }
 
 TEST_F(DestroyTest, DestroyImmediateTearsDownAtOnce) {
@@ -170,10 +171,8 @@ struct DelayCase {
 };
 
 const DelayCase kDelays[] = {
-    {"OneAndAHalfSeconds", 1.5f, 1.f, 90},
-    {"HalfSpeedWaitsTwiceAsLong", 1.5f, 0.5f, 180},
-    {"FrozenTimeNeverComes", 1.5f, 0.f, 0},
-    {"ZeroIsTheFrameEnd", 0.f, 1.f, 1},
+    {"OneAndAHalfSeconds", 1.5f, 1.f, 90},  {"HalfSpeedWaitsTwiceAsLong", 1.5f, 0.5f, 180},
+    {"FrozenTimeNeverComes", 1.5f, 0.f, 0}, {"ZeroIsTheFrameEnd", 0.f, 1.f, 1},
     {"ShorterThanAFrame", 0.001f, 1.f, 1},
 };
 
@@ -217,26 +216,50 @@ struct MidWalkCase {
 };
 
 const MidWalkCase kMidWalk[] = {
-    {"ImmediateSelf", "Update", "B", true,
+    {"ImmediateSelf",
+     "Update",
+     "B",
+     true,
      {"A.Update", "B.Update", "B.OnDisable", "B.OnDestroy", "C.Update", "A.LateUpdate",
       "C.LateUpdate"}},
-    {"ImmediateOwnBehaviour", "Update", "B:behaviour", true,
+    {"ImmediateOwnBehaviour",
+     "Update",
+     "B:behaviour",
+     true,
      {"A.Update", "B.Update", "B.OnDisable", "B.OnDestroy", "C.Update", "A.LateUpdate",
       "C.LateUpdate"}},
-    {"ImmediateLater", "Update", "C", true,
+    {"ImmediateLater",
+     "Update",
+     "C",
+     true,
      {"A.Update", "B.Update", "C.OnDisable", "C.OnDestroy", "A.LateUpdate", "B.LateUpdate"}},
-    {"ImmediateEarlier", "Update", "A", true,
+    {"ImmediateEarlier",
+     "Update",
+     "A",
+     true,
      {"A.Update", "B.Update", "A.OnDisable", "A.OnDestroy", "C.Update", "B.LateUpdate",
       "C.LateUpdate"}},
-    {"ImmediateInLateUpdate", "LateUpdate", "C", true,
+    {"ImmediateInLateUpdate",
+     "LateUpdate",
+     "C",
+     true,
      {"A.Update", "B.Update", "C.Update", "A.LateUpdate", "B.LateUpdate", "C.OnDisable",
       "C.OnDestroy"}},
-    {"ImmediateInFixedUpdate", "FixedUpdate", "A", true,
+    {"ImmediateInFixedUpdate",
+     "FixedUpdate",
+     "A",
+     true,
      {"A.OnDisable", "A.OnDestroy", "B.Update", "C.Update", "B.LateUpdate", "C.LateUpdate"}},
-    {"DeferredSelf", "Update", "B", false,
+    {"DeferredSelf",
+     "Update",
+     "B",
+     false,
      {"A.Update", "B.Update", "C.Update", "A.LateUpdate", "B.LateUpdate", "C.LateUpdate",
       "B.OnDisable", "B.OnDestroy"}},
-    {"DeferredEarlier", "Update", "A", false,
+    {"DeferredEarlier",
+     "Update",
+     "A",
+     false,
      {"A.Update", "B.Update", "C.Update", "A.LateUpdate", "B.LateUpdate", "C.LateUpdate",
       "A.OnDisable", "A.OnDestroy"}},
 };
@@ -351,6 +374,123 @@ TEST_F(DestroyTest, CreatingFromEveryHookWaitsForTheNextFrame) {
   EXPECT_EQ(scene_test::TakeEvents(),
             (Lines{"FromFixedUpdate.Start", "FromUpdate.Start", "FromLateUpdate.Start"}));
 }
+
+// A behaviour that destroys itself at once from the hooks the engine calls outside a walk.
+struct SelfCase {
+  const char* name;
+  const char* hook;
+  bool wholeObject;
+  Lines journal;
+};
+
+const SelfCase kSelf[] = {
+    {"FromStart",
+     "Start",
+     true,
+     {"A.Awake", "A.OnEnable", "A.Start", "A.OnDisable", "A.OnDestroy"}},
+    {"BehaviourFromStart",
+     "Start",
+     false,
+     {"A.Awake", "A.OnEnable", "A.Start", "A.OnDisable", "A.OnDestroy"}},
+    {"FromOnEnable",
+     "OnEnable",
+     true,
+     {"A.Awake", "A.OnEnable", "A.OnDisable", "A.OnEnable", "A.OnDisable", "A.OnDestroy"}},
+    {"FromOnDisable", "OnDisable", true, {"A.Awake", "A.OnEnable", "A.OnDisable", "A.OnDestroy"}},
+};
+
+class SelfDestroyTest : public ::testing::TestWithParam<SelfCase> {};
+
+TEST_P(SelfDestroyTest, GoneAtOnceAndNeverUpdated) {
+  const SelfCase& c = GetParam();
+  World world;
+  TakeJournal();
+  Recorder* r = world.Add<Recorder>("A");
+  Ref<Recorder> ref = r;
+  Ref<GameObject> go = r->gameObject();
+  const bool whole = c.wholeObject;
+  r->On(c.hook, [whole](Recorder& self) {
+    self.On("OnDisable", nullptr);
+    if (whole) {
+      engine::DestroyImmediate(self.gameObject());
+    } else {
+      engine::DestroyImmediate(&self);
+    }
+  });
+  if (std::string_view(c.hook) == "OnEnable") {
+    r->SetEnabled(false);
+    r->SetEnabled(true);
+  } else if (std::string_view(c.hook) == "OnDisable") {
+    r->SetEnabled(false);
+  }
+  world.Step();
+  world.Step();
+  EXPECT_FALSE(ref);
+  EXPECT_EQ(static_cast<bool>(go), !whole);
+  EXPECT_EQ(TakeJournal(), c.journal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scene, SelfDestroyTest, ::testing::ValuesIn(kSelf),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Hooks that run during a teardown and destroy at once something the teardown is walking.
+struct TeardownCase {
+  const char* name;
+  const char* destroyed;  // what the test destroys: "P", "C", or "C:behaviour"
+  const char* hook;       // the hook of C's recorder that reacts
+  const char* target;     // what it destroys at once: "P", "C", "C:other"
+};
+
+const TeardownCase kTeardown[] = {
+    {"OnDestroyKillsASiblingBehaviour", "P", "OnDestroy", "C:other"},
+    {"OnDisableKillsASiblingBehaviour", "P", "OnDisable", "C:other"},
+    {"OnDestroyKillsItsOwnObject", "C:behaviour", "OnDestroy", "C"},
+    {"OnDisableKillsItsOwnObject", "C:behaviour", "OnDisable", "C"},
+    {"OnDestroyKillsTheParent", "C", "OnDestroy", "P"},
+    {"OnDisableKillsTheParent", "C", "OnDisable", "P"},
+};
+
+class TeardownReentryTest : public ::testing::TestWithParam<TeardownCase> {};
+
+TEST_P(TeardownReentryTest, EachHookOnceAndNothingLeft) {
+  const TeardownCase& c = GetParam();
+  World world;
+  Recorder* pr = world.Add<Recorder>("P");
+  Recorder* cr = world.Add<Recorder>("C", pr->transform());
+  auto* other = cr->gameObject()->AddComponent<scene_test::OtherRecorder>();
+  world.Step();
+  TakeJournal();
+  auto pick = [&](std::string_view what) -> engine::Object* {
+    if (what == "P") return pr->gameObject();
+    if (what == "C") return cr->gameObject();
+    if (what == "C:other") return other;
+    return cr;
+  };
+  engine::Object* target = pick(c.target);
+  cr->On(c.hook, [target](Recorder& self) {
+    self.On("OnDisable", nullptr);
+    self.On("OnDestroy", nullptr);
+    engine::DestroyImmediate(target);
+  });
+  const bool all = std::string_view(c.target) == "P" || std::string_view(c.destroyed) == "P";
+  Ref<GameObject> p = pr->gameObject(), child = cr->gameObject();
+  Ref<Recorder> r = cr;
+  engine::Destroy(pick(c.destroyed));
+  world.Step();
+  world.Step();
+  EXPECT_FALSE(r);
+  EXPECT_FALSE(child);
+  EXPECT_EQ(static_cast<bool>(p), !all);
+  const Lines events = scene_test::TakeEvents();
+  for (const char* who : {"C", "C#2"}) {
+    EXPECT_EQ(std::count(events.begin(), events.end(), std::string(who) + ".OnDestroy"), 1) << who;
+    EXPECT_LE(std::count(events.begin(), events.end(), std::string(who) + ".OnDisable"), 1) << who;
+  }
+  EXPECT_EQ(std::count(events.begin(), events.end(), "P.OnDestroy"), all ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scene, TeardownReentryTest, ::testing::ValuesIn(kTeardown),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Reads the slot index of a handle, to prove a slot was reused.
 struct SlotPeek : RefBase {

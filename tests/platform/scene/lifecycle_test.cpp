@@ -93,8 +93,7 @@ const LifecycleCase kLifecycle[] = {
        r->SetEnabled(true);
        Frame(w);
      },
-     {"A.Awake", "A.OnEnable", "A.OnDisable", "|", "|", "A.OnEnable", "A.Start", "A.Update",
-      "|"}},
+     {"A.Awake", "A.OnEnable", "A.OnDisable", "|", "|", "A.OnEnable", "A.Start", "A.Update", "|"}},
     {"ReEnablingNeverRepeatsAwakeOrStart",
      [](World& w) {
        Recorder* r = AddRecorder(w, "A");
@@ -286,9 +285,8 @@ TEST_F(FrameOrderTest, FixedThenStartThenUpdateThenLate) {
   AddRecorder(world, "B");
   scene_test::TakeJournal();
   world.Step();
-  EXPECT_EQ(scene_test::TakeJournal(),
-            (Lines{"A.FixedUpdate", "B.Start", "A.Update", "B.Update", "A.LateUpdate",
-                   "B.LateUpdate"}));
+  EXPECT_EQ(scene_test::TakeJournal(), (Lines{"A.FixedUpdate", "B.Start", "A.Update", "B.Update",
+                                              "A.LateUpdate", "B.LateUpdate"}));
 }
 
 TEST_F(FrameOrderTest, FirstFrameOfACreatedObject) {
@@ -297,8 +295,8 @@ TEST_F(FrameOrderTest, FirstFrameOfACreatedObject) {
   EXPECT_EQ(scene_test::TakeJournal(),
             (Lines{"A.Awake", "A.OnEnable", "A.Start", "A.Update", "A.LateUpdate"}));
   world.Step(0.05);  // 0.01 carried over: three steps
-  EXPECT_EQ(scene_test::TakeJournal(), (Lines{"A.FixedUpdate", "A.FixedUpdate", "A.FixedUpdate",
-                                              "A.Update", "A.LateUpdate"}));
+  EXPECT_EQ(scene_test::TakeJournal(),
+            (Lines{"A.FixedUpdate", "A.FixedUpdate", "A.FixedUpdate", "A.Update", "A.LateUpdate"}));
 }
 
 // Counts fixed steps per frame and checks the time each hook sees.

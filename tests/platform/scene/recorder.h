@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "platform/scene/game_object.h"
-#include "support/world.h"
 
 namespace scene_test {
 

@@ -23,14 +23,10 @@ struct DeltaCase {
 };
 
 const DeltaCase kDeltas[] = {
-    {"Sixtieth", 1.0 / 60, 1.f, 1.f / 60},
-    {"HalfSpeed", 1.0 / 60, 0.5f, 1.f / 60},
-    {"DoubleSpeed", 0.1, 2.f, 0.1f},
-    {"JustUnderTheCap", 0.3, 1.f, 0.3f},
-    {"JumpIsCapped", 5.0, 1.f, 1.f / 3},
-    {"CappedThenScaled", 5.0, 0.5f, 1.f / 3},
-    {"Frozen", 1.0 / 60, 0.f, 1.f / 60},
-    {"NegativeScaleFreezes", 1.0 / 60, -1.f, 1.f / 60},
+    {"Sixtieth", 1.0 / 60, 1.f, 1.f / 60}, {"HalfSpeed", 1.0 / 60, 0.5f, 1.f / 60},
+    {"DoubleSpeed", 0.1, 2.f, 0.1f},       {"JustUnderTheCap", 0.3, 1.f, 0.3f},
+    {"JumpIsCapped", 5.0, 1.f, 1.f / 3},   {"CappedThenScaled", 5.0, 0.5f, 1.f / 3},
+    {"Frozen", 1.0 / 60, 0.f, 1.f / 60},   {"NegativeScaleFreezes", 1.0 / 60, -1.f, 1.f / 60},
 };
 
 class TimeDeltaTest : public ::testing::TestWithParam<DeltaCase> {};

@@ -41,12 +41,12 @@ struct AxisCase {
 
 TEST(ConventionTest, AxisRotationsFollowTheRightHandRule) {
   const AxisCase cases[] = {
-      {math::kUp, 90, math::kForward, math::kRight},      // yaw right
+      {math::kUp, 90, math::kForward, math::kRight},  // yaw right
       {math::kUp, 90, math::kRight, -math::kForward},
       {math::kUp, -90, math::kForward, -math::kRight},
-      {math::kRight, 90, math::kForward, -math::kUp},     // pitch down
+      {math::kRight, 90, math::kForward, -math::kUp},  // pitch down
       {math::kRight, 90, math::kUp, math::kForward},
-      {math::kForward, 90, math::kRight, math::kUp},      // roll
+      {math::kForward, 90, math::kRight, math::kUp},  // roll
       {math::kForward, 90, math::kUp, -math::kRight},
       {math::kUp, 180, math::kForward, -math::kForward},
   };
@@ -108,14 +108,14 @@ TEST(ConventionTest, EulerReadBackIsCanonical) {
       {{200, 0, 0}, {-20, 180, 180}},
       {{180, 0, 0}, {0, 180, 180}},
       {{-45, 0, 0}, {-45, 0, 0}},
-      {{90, 30, 0}, {90, 30, 0}},   // straight down: roll folds into yaw
+      {{90, 30, 0}, {90, 30, 0}},  // straight down: roll folds into yaw
       {{90, 0, 30}, {90, 330, 0}},
       {{-90, 0, 30}, {-90, 30, 0}},
   };
   for (const auto& c : cases) {
     const Vec3 got = math::ToEuler(math::Euler(c.set));
-    EXPECT_TRUE(Close(got, c.read, 2e-3f)) << "set " << c.set.x << ", " << c.set.y << ", "
-                                           << c.set.z;
+    EXPECT_TRUE(Close(got, c.read, 2e-3f))
+        << "set " << c.set.x << ", " << c.set.y << ", " << c.set.z;
     EXPECT_TRUE(SameTurn(math::Euler(got), math::Euler(c.set)));
   }
 }
@@ -244,10 +244,8 @@ TEST_F(TransformTest, LookAtFacesTheTarget) {
     Vec3 from, target, euler;
   };
   const Case cases[] = {
-      {{0, 0, 0}, {10, 0, 0}, {0, 90, 0}},
-      {{0, 0, 0}, {0, 0, -3}, {0, 180, 0}},
-      {{0, 0, 0}, {0, -5, 5}, {45, 0, 0}},
-      {{1, 1, 1}, {1, 3, 3}, {-45, 0, 0}},
+      {{0, 0, 0}, {10, 0, 0}, {0, 90, 0}},  {{0, 0, 0}, {0, 0, -3}, {0, 180, 0}},
+      {{0, 0, 0}, {0, -5, 5}, {45, 0, 0}},  {{1, 1, 1}, {1, 3, 3}, {-45, 0, 0}},
       {{0, 0, 0}, {-1, 0, 0}, {0, 270, 0}},
   };
   Transform* t = world.Create("Eye")->transform();
@@ -311,9 +309,18 @@ TEST_F(TransformTest, SiblingOrder) {
   EXPECT_TRUE(world.Logged("Transform child out of bounds: 4 of 4 on 'P'"));
 }
 
-TEST_F(TransformTest, RootsReportTheirOrderInTheScene) {
+TEST_F(TransformTest, RootsAreSiblingsInTheirScene) {
   Transform* a = world.Create("A")->transform();
   Transform* b = world.Create("B")->transform();
+  EXPECT_EQ(a->GetSiblingIndex(), 0);
+  EXPECT_EQ(b->GetSiblingIndex(), 1);
+  a->gameObject()->tag = b->gameObject()->tag = "Same";
+  EXPECT_EQ(GameObject::FindWithTag("Same"), a->gameObject());
+  b->SetAsFirstSibling();
+  EXPECT_EQ(b->GetSiblingIndex(), 0);
+  EXPECT_EQ(a->GetSiblingIndex(), 1);
+  EXPECT_EQ(GameObject::FindWithTag("Same"), b->gameObject());
+  b->SetAsLastSibling();
   EXPECT_EQ(a->GetSiblingIndex(), 0);
   EXPECT_EQ(b->GetSiblingIndex(), 1);
   EXPECT_EQ(a->root(), a);
