@@ -15,3 +15,7 @@ endif()
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)   # Debian's CMake config for Bullet is broken
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)         # libstb.so holds the implementations
 find_package(SDL2 2.26 CONFIG REQUIRED)
+pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
+find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
+pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)     # SDL2 + OpenGL3 back ends are in libimgui.a
+pkg_check_modules(TINYOBJ REQUIRED IMPORTED_TARGET tinyobjloader)
