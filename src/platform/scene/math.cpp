@@ -49,11 +49,11 @@ Vec3 ToEuler(const Quat& qIn) {
   }
   // Rounding can land a half or full turn just past the open end of its range (-179.99998 for
   // 180): fold such values onto the closed end so readers see the canonical angle.
-  constexpr float kSnap = 1e-4f;
+  static constexpr float kSnap = 1e-4f;
   y = std::fmod(y, 360.f);
   if (y < 0.f) y += 360.f;
   if (y >= 360.f - kSnap) y = 0.f;
-  auto clean = [kSnap](float v) {
+  auto clean = [](float v) {
     v = WrapAngle(v);
     if (v <= -180.f + kSnap) return 180.f;
     return std::abs(v) < 1e-5f ? 0.f : v;

@@ -69,15 +69,9 @@ std::optional<PrimitiveType> PrimitiveOf(const Value& value) {
     std::optional<PrimitiveType> operator()(float) const { return PrimitiveType::kSingle; }
     std::optional<PrimitiveType> operator()(TimeSpan) const { return PrimitiveType::kTimeSpan; }
     std::optional<PrimitiveType> operator()(DateTime) const { return PrimitiveType::kDateTime; }
-    std::optional<PrimitiveType> operator()(std::uint16_t) const {
-      return PrimitiveType::kUInt16;
-    }
-    std::optional<PrimitiveType> operator()(std::uint32_t) const {
-      return PrimitiveType::kUInt32;
-    }
-    std::optional<PrimitiveType> operator()(std::uint64_t) const {
-      return PrimitiveType::kUInt64;
-    }
+    std::optional<PrimitiveType> operator()(std::uint16_t) const { return PrimitiveType::kUInt16; }
+    std::optional<PrimitiveType> operator()(std::uint32_t) const { return PrimitiveType::kUInt32; }
+    std::optional<PrimitiveType> operator()(std::uint64_t) const { return PrimitiveType::kUInt64; }
     std::optional<PrimitiveType> operator()(const std::string&) const { return std::nullopt; }
     std::optional<PrimitiveType> operator()(const ObjectPtr&) const { return std::nullopt; }
     std::optional<PrimitiveType> operator()(const ArrayPtr&) const { return std::nullopt; }
@@ -96,7 +90,7 @@ TypeInfo TypeFor(std::string_view type_name, std::string_view library) {
   TypeInfo info;
   if (library != kSystemLibrary) {
     info.type = BinaryType::kClass;
-    info.class_name = std::string(type_name);
+    info.className = std::string(type_name);
     info.library = std::string(library);
     return info;
   }
@@ -118,7 +112,7 @@ TypeInfo TypeFor(std::string_view type_name, std::string_view library) {
     info.primitive = *e;
   } else {
     info.type = BinaryType::kSystemClass;
-    info.class_name = std::string(type_name);
+    info.className = std::string(type_name);
   }
   return info;
 }
@@ -133,7 +127,7 @@ std::string TypeName(const TypeInfo& info) {
       return "System.Object";
     case BinaryType::kSystemClass:
     case BinaryType::kClass:
-      return info.class_name;
+      return info.className;
     case BinaryType::kObjectArray:
       return "System.Object[]";
     case BinaryType::kStringArray:
@@ -156,7 +150,7 @@ bool IsArrayType(const TypeInfo& info) {
       return true;
     case BinaryType::kSystemClass:
     case BinaryType::kClass:
-      return EndsWithArraySuffix(info.class_name);
+      return EndsWithArraySuffix(info.className);
     default:
       return false;
   }
@@ -164,7 +158,7 @@ bool IsArrayType(const TypeInfo& info) {
 
 bool IsClassType(const TypeInfo& info) {
   return (info.type == BinaryType::kSystemClass || info.type == BinaryType::kClass) &&
-         !EndsWithArraySuffix(info.class_name);
+         !EndsWithArraySuffix(info.className);
 }
 
 bool IsValidUtf8(std::string_view text) {

@@ -78,7 +78,7 @@ enum class BinaryArrayType : std::uint8_t {
 struct TypeInfo {
   BinaryType type = BinaryType::kObject;
   PrimitiveType primitive = PrimitiveType::kNull;
-  std::string class_name;
+  std::string className;
   std::string library;
   std::int32_t library_id = 0;
 };

@@ -32,14 +32,24 @@ struct Failure {
 }
 
 std::string RecordName(std::uint8_t code) {
-  static constexpr std::string_view kNames[] = {
-      "SerializationHeader",      "ClassWithId",          "SystemClassWithMembers",
-      "ClassWithMembers",         "SystemClassWithMembersAndTypes",
-      "ClassWithMembersAndTypes", "BinaryObjectString",   "BinaryArray",
-      "MemberPrimitiveTyped",     "MemberReference",      "ObjectNull",
-      "MessageEnd",               "BinaryLibrary",        "ObjectNullMultiple256",
-      "ObjectNullMultiple",       "ArraySinglePrimitive", "ArraySingleObject",
-      "ArraySingleString"};
+  static constexpr std::string_view kNames[] = {"SerializationHeader",
+                                                "ClassWithId",
+                                                "SystemClassWithMembers",
+                                                "ClassWithMembers",
+                                                "SystemClassWithMembersAndTypes",
+                                                "ClassWithMembersAndTypes",
+                                                "BinaryObjectString",
+                                                "BinaryArray",
+                                                "MemberPrimitiveTyped",
+                                                "MemberReference",
+                                                "ObjectNull",
+                                                "MessageEnd",
+                                                "BinaryLibrary",
+                                                "ObjectNullMultiple256",
+                                                "ObjectNullMultiple",
+                                                "ArraySinglePrimitive",
+                                                "ArraySingleObject",
+                                                "ArraySingleString"};
   if (code < std::size(kNames)) return std::string(kNames[code]);
   return "unknown record type " + std::to_string(code);
 }
@@ -65,8 +75,8 @@ class Cursor {
     Need(sizeof(T), what);
     std::make_unsigned_t<T> u = 0;
     for (std::size_t i = 0; i < sizeof(T); ++i) {
-      u = static_cast<std::make_unsigned_t<T>>(u | (std::make_unsigned_t<T>{bytes_[pos_ + i]}
-                                                    << (8 * i)));
+      u = static_cast<std::make_unsigned_t<T>>(
+          u | (std::make_unsigned_t<T>{bytes_[pos_ + i]} << (8 * i)));
     }
     pos_ += sizeof(T);
     return static_cast<T>(u);
@@ -326,8 +336,8 @@ class GraphReader {
         },
         node->data);
     if (empty) return;
-    if (stack_.size() >= options_.max_depth) {
-      Fail(at, "records nested deeper than " + std::to_string(options_.max_depth));
+    if (stack_.size() >= options_.maxDepth) {
+      Fail(at, "records nested deeper than " + std::to_string(options_.maxDepth));
     }
     stack_.push_back(Frame{node, 0});
   }
@@ -363,8 +373,8 @@ class GraphReader {
     }
     auto expect = [&](Kind kind) {
       if (!Accepts(declared, kind)) {
-        Fail(at, std::string(KindName(kind)) + " where " + format::TypeName(declared) +
-                     " is declared");
+        Fail(at,
+             std::string(KindName(kind)) + " where " + format::TypeName(declared) + " is declared");
       }
     };
     switch (static_cast<RecordType>(code)) {
@@ -432,8 +442,8 @@ class GraphReader {
   }
 
   void Claim(std::size_t values, std::size_t at) {
-    if (values > options_.max_values - values_) {
-      Fail(at, "more than " + std::to_string(options_.max_values) + " members and items");
+    if (values > options_.maxValues - values_) {
+      Fail(at, "more than " + std::to_string(options_.maxValues) + " members and items");
     }
     values_ += values;
   }
@@ -473,17 +483,17 @@ class GraphReader {
         t.primitive = PrimitiveCode(in_.Byte("primitive type"), at);
         break;
       case BinaryType::kSystemClass:
-        t.class_name = in_.String("class name");
+        t.className = in_.String("class name");
         break;
       case BinaryType::kClass:
-        t.class_name = in_.String("class name");
+        t.className = in_.String("class name");
         t.library_id = in_.Int32("library id");
         break;
       default:
         break;
     }
     if (t.type == BinaryType::kSystemClass || t.type == BinaryType::kClass) {
-      if (t.class_name.empty()) Fail(at, "empty class name");
+      if (t.className.empty()) Fail(at, "empty class name");
     }
     return t;
   }
@@ -577,9 +587,9 @@ class GraphReader {
         break;
       }
     }
-    if (length > options_.max_values) {
+    if (length > options_.maxValues) {
       Fail(at, "array of " + std::to_string(length) + " items exceeds the limit of " +
-                   std::to_string(options_.max_values));
+                   std::to_string(options_.maxValues));
     }
     // Only runs of nulls take less than a byte an item.
     if (element.type == BinaryType::kPrimitive) in_.Need(length, "array items");
@@ -628,7 +638,8 @@ class GraphReader {
           Fail(node.offset,
                "reference to id " + std::to_string(slots[i].ref) + ", which is never defined");
         }
-        const TypeInfo& declared = object != nullptr ? object->meta->member_types[i] : array->element;
+        const TypeInfo& declared =
+            object != nullptr ? object->meta->member_types[i] : array->element;
         if (!Accepts(declared, KindOf(target->second))) {
           Fail(node.offset, "reference to " + std::string(KindName(KindOf(target->second))) +
                                 " where " + format::TypeName(declared) + " is declared");
@@ -643,7 +654,7 @@ class GraphReader {
       const Node& node = nodes_.at(id);
       if (const auto* o = std::get_if<ObjectNode>(&node.data)) {
         auto object = std::make_shared<Object>();
-        object->class_name = o->meta->name;
+        object->className = o->meta->name;
         object->library = o->meta->system ? std::string(kSystemLibrary)
                                           : LibraryName(o->meta->library_id, node.offset);
         object->members.reserve(o->slots.size());
@@ -654,10 +665,10 @@ class GraphReader {
       } else {
         const auto& a = std::get<ArrayNode>(node.data);
         auto array = std::make_shared<Array>();
-        array->element_class = format::TypeName(a.element);
-        array->element_library = a.element.type == BinaryType::kClass
-                                     ? LibraryName(a.element.library_id, node.offset)
-                                     : std::string(kSystemLibrary);
+        array->elementClass = format::TypeName(a.element);
+        array->elementLibrary = a.element.type == BinaryType::kClass
+                                    ? LibraryName(a.element.library_id, node.offset)
+                                    : std::string(kSystemLibrary);
         array->items.reserve(a.items.size());
         for (const Slot& s : a.items) array->items.push_back(Resolve(s, linked));
         linked.emplace(id, std::move(array));
@@ -667,10 +678,18 @@ class GraphReader {
     return result;
   }
 
-  Value Resolve(const Slot& s, const std::unordered_map<std::int32_t, Value>& linked) const {
+  Value Resolve(const Slot& s, const std::unordered_map<std::int32_t, Value>& linked) {
     if (s.ref == 0) return s.value;
     const Node& target = nodes_.at(s.ref);
-    if (const auto* str = std::get_if<StringNode>(&target.data)) return Value(str->text);
+    if (const auto* str = std::get_if<StringNode>(&target.data)) {
+      // Each use is a copy: count them before making them.
+      if (str->text.size() > options_.maxTextBytes - text_bytes_) {
+        Fail(target.offset,
+             "more than " + std::to_string(options_.maxTextBytes) + " bytes of strings");
+      }
+      text_bytes_ += str->text.size();
+      return Value(str->text);
+    }
     return linked.at(s.ref);
   }
 
@@ -686,7 +705,7 @@ class GraphReader {
     std::vector<Step> stack;
     auto too_deep = [&](std::int32_t id) {
       Fail(nodes_.at(id).offset,
-           "the graph is nested deeper than " + std::to_string(options_.max_depth));
+           "the graph is nested deeper than " + std::to_string(options_.maxDepth));
     };
     height[root_id] = 0;
     stack.push_back(Step{root_id, 0, 0});
@@ -697,7 +716,7 @@ class GraphReader {
       const auto& slots = object != nullptr ? object->slots : std::get<ArrayNode>(node.data).items;
       if (step.next == slots.size()) {
         const std::size_t h = step.below + 1;
-        if (h > options_.max_depth) too_deep(step.id);
+        if (h > options_.maxDepth) too_deep(step.id);
         height[step.id] = h;
         order.push_back(step.id);
         stack.pop_back();
@@ -707,14 +726,14 @@ class GraphReader {
       const std::int32_t ref = slots[step.next++].ref;
       if (ref == 0 || std::holds_alternative<StringNode>(nodes_.at(ref).data)) continue;
       if (auto it = height.find(ref); it != height.end()) {
-        if (it->second == 0) Fail(nodes_.at(ref).offset, "reference cycle through id " +
-                                                             std::to_string(ref));
+        if (it->second == 0)
+          Fail(nodes_.at(ref).offset, "reference cycle through id " + std::to_string(ref));
         step.below = std::max(step.below, it->second);
         continue;
       }
       height[ref] = 0;
       stack.push_back(Step{ref, 0, 0});
-      if (stack.size() > options_.max_depth) too_deep(ref);
+      if (stack.size() > options_.maxDepth) too_deep(ref);
     }
     return order;
   }
@@ -727,6 +746,7 @@ class GraphReader {
   std::unordered_map<std::int32_t, ClassMeta> metas_;
   std::unordered_map<std::int32_t, std::string> libraries_;
   std::size_t values_ = 0;
+  std::size_t text_bytes_ = 0;
 };
 
 }  // namespace

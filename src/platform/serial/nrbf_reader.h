@@ -14,9 +14,12 @@ namespace engine::nrbf {
 
 struct ReadOptions {
   // The longest chain of instances and arrays from the root, the root counting as 1.
-  std::size_t max_depth = 64;
+  std::size_t maxDepth = 64;
   // Members and array items over the whole graph: bounds what a run of nulls can claim.
-  std::size_t max_values = std::size_t{1} << 20;
+  std::size_t maxValues = std::size_t{1} << 20;
+  // Bytes of string over the whole graph, a string counting once for each place that holds it:
+  // bounds what many references to one long string can claim.
+  std::size_t maxTextBytes = std::size_t{1} << 26;
 };
 
 // The root must be a class instance. Multi-dimensional arrays, arrays with lower bounds and

@@ -4,7 +4,7 @@
 
 namespace engine::nrbf {
 
-bool Value::is_null() const {
+bool Value::isNull() const {
   if (std::holds_alternative<std::monostate>(storage_)) return true;
   if (const auto* o = std::get_if<ObjectPtr>(&storage_)) return *o == nullptr;
   if (const auto* a = std::get_if<ArrayPtr>(&storage_)) return *a == nullptr;
@@ -33,18 +33,17 @@ Object& Object::Add(std::string name, Value value) {
   return *this;
 }
 
-ObjectPtr MakeObject(std::string class_name, std::string library) {
+ObjectPtr MakeObject(std::string className, std::string library) {
   auto o = std::make_shared<Object>();
-  o->class_name = std::move(class_name);
+  o->className = std::move(className);
   o->library = std::move(library);
   return o;
 }
 
-ArrayPtr MakeArray(std::string element_class, std::vector<Value> items,
-                   std::string element_library) {
+ArrayPtr MakeArray(std::string elementClass, std::vector<Value> items, std::string elementLibrary) {
   auto a = std::make_shared<Array>();
-  a->element_class = std::move(element_class);
-  a->element_library = std::move(element_library);
+  a->elementClass = std::move(elementClass);
+  a->elementLibrary = std::move(elementLibrary);
   a->items = std::move(items);
   return a;
 }

@@ -101,10 +101,10 @@ class Output {
         Byte(static_cast<std::uint8_t>(t.primitive));
         break;
       case BinaryType::kSystemClass:
-        String(t.class_name);
+        String(t.className);
         break;
       case BinaryType::kClass:
-        String(t.class_name);
+        String(t.className);
         Int32(library_id);
         break;
       default:
@@ -140,10 +140,10 @@ void CheckCount(std::size_t n, std::string_view what) {
 void CheckLeaf(const Value& v) {
   if (const auto* s = v.string()) {
     if (!format::IsValidUtf8(*s)) Fail("a string is not UTF-8");
-  } else if (const auto* c = v.get_if<char16_t>()) {
+  } else if (const auto* c = v.GetIf<char16_t>()) {
     // .NET refuses to write half of a surrogate pair as a Char.
     if (*c >= 0xD800 && *c <= 0xDFFF) Fail("a Char holds a lone UTF-16 surrogate");
-  } else if (const auto* d = v.get_if<Decimal>()) {
+  } else if (const auto* d = v.GetIf<Decimal>()) {
     if (!format::IsValidDecimal(d->text)) Fail("malformed Decimal \"" + d->text + "\"");
   }
 }
@@ -156,9 +156,9 @@ bool Fits(const TypeInfo& element, const Value& v) {
     case BinaryType::kPrimitive:
       return format::PrimitiveOf(v) == element.primitive;
     case BinaryType::kString:
-      return v.is_null() || v.string() != nullptr;
+      return v.isNull() || v.string() != nullptr;
     default:
-      if (v.is_null()) return true;
+      if (v.isNull()) return true;
       return format::IsArrayType(element) ? v.array() != nullptr : v.object() != nullptr;
   }
 }
@@ -206,7 +206,7 @@ class GraphWriter {
   std::string ClassKey(const Object& o) const {
     std::string key;
     AppendKey(key, LibraryOf(o.library));
-    AppendKey(key, o.class_name);
+    AppendKey(key, o.className);
     return key;
   }
 
@@ -218,26 +218,27 @@ class GraphWriter {
       t.primitive = *p;
       return t;
     }
-    if (v.string() != nullptr) return TypeInfo{BinaryType::kString, PrimitiveType::kNull, {}, {}, 0};
-    if (const Object* o = v.object()) return format::TypeFor(o->class_name, LibraryOf(o->library));
+    if (v.string() != nullptr)
+      return TypeInfo{BinaryType::kString, PrimitiveType::kNull, {}, {}, 0};
+    if (const Object* o = v.object()) return format::TypeFor(o->className, LibraryOf(o->library));
     if (const Array* a = v.array()) {
-      return format::TypeFor(a->element_class + "[]", LibraryOf(a->element_library));
+      return format::TypeFor(a->elementClass + "[]", LibraryOf(a->elementLibrary));
     }
     return std::nullopt;
   }
 
   void CheckObject(const Object& o) {
-    CheckText(o.class_name, "a class name");
-    CheckText(LibraryOf(o.library), "the library of " + o.class_name);
-    if (!format::IsClassType(format::TypeFor(o.class_name, LibraryOf(o.library)))) {
-      Fail("class name " + o.class_name + " names a built-in or array type");
+    CheckText(o.className, "a class name");
+    CheckText(LibraryOf(o.library), "the library of " + o.className);
+    if (!format::IsClassType(format::TypeFor(o.className, LibraryOf(o.library)))) {
+      Fail("class name " + o.className + " names a built-in or array type");
     }
-    CheckCount(o.members.size(), o.class_name);
+    CheckCount(o.members.size(), o.className);
     std::unordered_set<std::string_view> names;
     auto& hints = null_hints_[ClassKey(o)];
     for (const Member& m : o.members) {
-      CheckText(m.name, "a member name of " + o.class_name);
-      if (!names.insert(m.name).second) Fail("member " + m.name + " repeated in " + o.class_name);
+      CheckText(m.name, "a member name of " + o.className);
+      if (!names.insert(m.name).second) Fail("member " + m.name + " repeated in " + o.className);
       // A null member takes the type the same member has in another instance of the class, as
       // .NET records the declared type; a primitive can never be null, so only references count.
       if (auto t = TypeOfValue(m.value); t && t->type != BinaryType::kPrimitive) {
@@ -247,12 +248,12 @@ class GraphWriter {
   }
 
   void CheckArray(const Array& a) {
-    CheckText(a.element_class, "an array element type");
-    CheckText(LibraryOf(a.element_library), "the library of " + a.element_class);
-    CheckCount(a.items.size(), a.element_class + "[]");
-    const TypeInfo element = format::TypeFor(a.element_class, LibraryOf(a.element_library));
+    CheckText(a.elementClass, "an array element type");
+    CheckText(LibraryOf(a.elementLibrary), "the library of " + a.elementClass);
+    CheckCount(a.items.size(), a.elementClass + "[]");
+    const TypeInfo element = format::TypeFor(a.elementClass, LibraryOf(a.elementLibrary));
     for (const Value& v : a.items) {
-      if (!Fits(element, v)) Fail("an item does not fit an array of " + a.element_class);
+      if (!Fits(element, v)) Fail("an item does not fit an array of " + a.elementClass);
     }
   }
 
@@ -277,25 +278,27 @@ class GraphWriter {
       }
       height[key] = 0;
       stack.push_back(Frame{key, o, a, 0, 0});
-      if (stack.size() > options_.max_depth) {
-        Fail("the graph is nested deeper than " + std::to_string(options_.max_depth));
+      if (stack.size() > options_.maxDepth) {
+        Fail("the graph is nested deeper than " + std::to_string(options_.maxDepth));
       }
     };
     enter(&root, nullptr);
     while (!stack.empty()) {
       Frame& f = stack.back();
-      const std::size_t count = f.object != nullptr ? f.object->members.size() : f.array->items.size();
+      const std::size_t count =
+          f.object != nullptr ? f.object->members.size() : f.array->items.size();
       if (f.next == count) {
         const std::size_t h = f.below + 1;
-        if (h > options_.max_depth) {
-          Fail("the graph is nested deeper than " + std::to_string(options_.max_depth));
+        if (h > options_.maxDepth) {
+          Fail("the graph is nested deeper than " + std::to_string(options_.maxDepth));
         }
         height[f.key] = h;
         stack.pop_back();
         if (!stack.empty()) stack.back().below = std::max(stack.back().below, h);
         continue;
       }
-      const Value& v = f.object != nullptr ? f.object->members[f.next].value : f.array->items[f.next];
+      const Value& v =
+          f.object != nullptr ? f.object->members[f.next].value : f.array->items[f.next];
       ++f.next;
       CheckLeaf(v);
       const Object* o = v.object();
@@ -386,7 +389,7 @@ class GraphWriter {
       AppendKey(layout, o.members[i].name);
       layout += static_cast<char>(types[i].type);
       layout += static_cast<char>(types[i].primitive);
-      AppendKey(layout, types[i].class_name);
+      AppendKey(layout, types[i].className);
       AppendKey(layout, types[i].library);
     }
 
@@ -399,7 +402,7 @@ class GraphWriter {
       out_.Record(system ? RecordType::kSystemClassWithMembersAndTypes
                          : RecordType::kClassWithMembersAndTypes);
       out_.Int32(id);
-      out_.String(o.class_name);
+      out_.String(o.className);
       out_.Int32(o.members.size());
       for (const Member& m : o.members) out_.String(m.name);
       for (const TypeInfo& t : types) out_.TypeCode(t);
@@ -411,7 +414,7 @@ class GraphWriter {
       const Value& v = o.members[i].value;
       if (types[i].type == BinaryType::kPrimitive) {
         out_.Primitive(v);
-      } else if (v.is_null()) {
+      } else if (v.isNull()) {
         out_.Record(RecordType::kObjectNull);
       } else if (const auto* s = v.string()) {
         String(*s, false);
@@ -434,7 +437,7 @@ class GraphWriter {
   }
 
   void WriteArray(const Array& a, std::int32_t id) {
-    const TypeInfo element = format::TypeFor(a.element_class, LibraryOf(a.element_library));
+    const TypeInfo element = format::TypeFor(a.elementClass, LibraryOf(a.elementLibrary));
     const std::int32_t library_id = LibraryIdOf(element);
     switch (element.type) {
       case BinaryType::kObject:
@@ -457,8 +460,8 @@ class GraphWriter {
       default:
         out_.Record(RecordType::kBinaryArray);
         out_.Int32(id);
-        out_.Byte(static_cast<std::uint8_t>(format::IsArrayType(element) ? BinaryArrayType::kJagged
-                                                                         : BinaryArrayType::kSingle));
+        out_.Byte(static_cast<std::uint8_t>(
+            format::IsArrayType(element) ? BinaryArrayType::kJagged : BinaryArrayType::kSingle));
         out_.Int32(std::int32_t{1});  // rank
         out_.Int32(a.items.size());
         out_.TypeCode(element);
@@ -468,7 +471,7 @@ class GraphWriter {
 
     std::size_t run = 0;
     for (const Value& v : a.items) {
-      if (v.is_null()) {
+      if (v.isNull()) {
         ++run;
         continue;
       }

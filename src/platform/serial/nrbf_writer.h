@@ -19,7 +19,7 @@ struct WriteOptions {
   std::string library;
   // The longest chain of instances and arrays from the root, the root counting as 1; the reader's
   // default is the same, so what is written can be read.
-  std::size_t max_depth = 64;
+  std::size_t maxDepth = 64;
 };
 
 // Fails on graphs .NET could not have written or our reader would refuse: reference cycles, depth

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,13 @@ Bytes ReferenceChain(int length) {
   return b.End();
 }
 
+// An array holding one string of 1000 bytes and three references to it.
+Bytes LongStringFourTimes() {
+  Bytes b = ObjectArray(4).U8(6).I32(4).Str(std::string(1000, 's'));
+  for (int i = 0; i < 3; ++i) b.U8(9).I32(4);
+  return b.End();
+}
+
 struct Hostile {
   const char* name;
   Bytes bytes;
@@ -71,6 +79,8 @@ struct Hostile {
 };
 
 TEST(NrbfHostile, MalformedInputIsAnErrorNamingTheFault) {
+  // Byte streams keep one record to a line.
+  // clang-format off
   const Hostile cases[] = {
       {"empty input", Bytes(), "truncated SerializationHeader"},
       {"not a header", Bytes().U8(12).I32(1), "not an MS-NRBF stream"},
@@ -91,8 +101,8 @@ TEST(NrbfHostile, MalformedInputIsAnErrorNamingTheFault) {
        "truncated member names"},
       {"string longer than the input", Bytes().Header().U8(6).I32(1).Raw({0x90, 0x4E}).Raw({'a'}),
        "truncated string (10000 bytes declared, 1 left)"},
-      {"length prefix over 2^31-1", Bytes().Header().U8(6).I32(1).Raw({0xFF, 0xFF, 0xFF, 0xFF, 0x0F}),
-       "exceeds 2^31-1"},
+      {"length prefix over 2^31-1",
+       Bytes().Header().U8(6).I32(1).Raw({0xFF, 0xFF, 0xFF, 0xFF, 0x0F}), "exceeds 2^31-1"},
       {"length prefix of six bytes",
        Bytes().Header().U8(6).I32(1).Raw({0x80, 0x80, 0x80, 0x80, 0x80, 0x00}), "exceeds 2^31-1"},
       {"string not UTF-8", Bytes().Header().U8(6).I32(1).Str("\xC0\xAF"), "not UTF-8"},
@@ -105,13 +115,17 @@ TEST(NrbfHostile, MalformedInputIsAnErrorNamingTheFault) {
        Root({"a"}, {7}).U8(8).I32(2).U8(9).I32(3).U8(15).I32(3).I32(1000).U8(8).I32(1),
        "truncated array items"},
       {"values over the limit", ObjectArray(5).U8(14).I32(5).End(),
-       "more than 5 members and items", ReadOptions{.max_values = 5}},
+       "more than 5 members and items", ReadOptions{.maxValues = 5}},
+      {"one long string referred to many times",
+       LongStringFourTimes(),
+       "more than 3500 bytes of strings", ReadOptions{.maxTextBytes = 3500}},
       {"null run past the array", ObjectArray(3).U8(13).U8(4), "run of 4 nulls does not fit"},
       {"long null run past the array", ObjectArray(3).U8(10).U8(14).I32(3),
        "run of 3 nulls does not fit"},
       {"empty null run", ObjectArray(3).U8(13).U8(0), "run of 0 nulls"},
       {"negative null run", ObjectArray(3).U8(14).I32(-1), "negative null count"},
-      {"null run as a member", ObjectMember().U8(13).U8(1), "ObjectNullMultiple256 outside an array"},
+      {"null run as a member", ObjectMember().U8(13).U8(1),
+       "ObjectNullMultiple256 outside an array"},
       {"rectangular array", Root({"a"}, {2}).I32(2).U8(7).I32(3).U8(2).I32(2).I32(1).I32(1),
        "only single-dimensional arrays"},
       {"array with lower bound", Root({"a"}, {2}).I32(2).U8(7).I32(3).U8(3).I32(1).I32(1),
@@ -168,7 +182,8 @@ TEST(NrbfHostile, MalformedInputIsAnErrorNamingTheFault) {
       {"class record for a built-in type",
        Bytes().Header().U8(4).I32(1).Str("System.String").I32(0), "built-in or array type"},
 
-      {"string where an Int32 array is declared", Root({"a"}, {7}).U8(8).I32(2).U8(6).I32(3).Str("s"),
+      {"string where an Int32 array is declared",
+       Root({"a"}, {7}).U8(8).I32(2).U8(6).I32(3).Str("s"),
        "a string where System.Int32[] is declared"},
       {"array where a class is declared",
        Root({"c"}, {4}).Str("A.C").I32(2).I32(2).U8(16).I32(3).I32(0),
@@ -196,6 +211,7 @@ TEST(NrbfHostile, MalformedInputIsAnErrorNamingTheFault) {
       {"Decimal empty", Root({"m"}, {0}).U8(5).I32(2).Str(""), "malformed Decimal"},
       {"Decimal trailing dot", Root({"m"}, {0}).U8(5).I32(2).Str("1."), "malformed Decimal"},
   };
+  // clang-format on
   for (const Hostile& c : cases) {
     auto read = Read(c.bytes.data(), c.options);
     ASSERT_FALSE(read.ok()) << c.name;
@@ -206,7 +222,8 @@ TEST(NrbfHostile, MalformedInputIsAnErrorNamingTheFault) {
 
 // Just inside the limits that the hostile table crosses.
 TEST(NrbfHostile, LimitsAreInclusive) {
-  EXPECT_TRUE(Read(ObjectArray(4).U8(14).I32(4).End().data(), {.max_values = 5}).ok());
+  EXPECT_TRUE(Read(ObjectArray(4).U8(14).I32(4).End().data(), {.maxValues = 5}).ok());
+  EXPECT_TRUE(Read(LongStringFourTimes().data(), {.maxTextBytes = 4000}).ok());
   EXPECT_TRUE(Read(InlineChain(63).data()).ok());
   EXPECT_FALSE(Read(InlineChain(64).data()).ok());
   EXPECT_TRUE(Read(ReferenceChain(63).data()).ok());
@@ -226,10 +243,11 @@ std::vector<std::uint8_t> ValidFile() {
   page->Add("entries", MakeArray("A.Entry", {entry, nullptr, nullptr, other, entry}));
   page->Add("done", true);
   Object root;
-  root.class_name = "A.Journal";
+  root.className = "A.Journal";
   root.Add("pages", MakeArray("A.Page", {page, page}))
       .Add("title", "t")
-      .Add("mixed", MakeArray("System.Object", {1, "x", entry, Decimal{"1.5"}, char16_t{0xE9}}, kSys))
+      .Add("mixed",
+           MakeArray("System.Object", {1, "x", entry, Decimal{"1.5"}, char16_t{0xE9}}, kSys))
       .Add("numbers", MakeArray("System.Int64", {std::int64_t{1}, std::int64_t{2}}, kSys))
       .Add("words", MakeArray("System.String", {"x", nullptr}, kSys))
       .Add("when", DateTime{42})

@@ -1,5 +1,5 @@
-// Interop with an independent implementation of MS-NRBF: Mono's BinaryFormatter runs
-// nrbf_interop.cs, which reads the files we write and writes files for us to read.
+// Interop with an independent implementation of MS-NRBF: Mono's BinaryFormatter runs the C#
+// program of nrbf_interop_cs.h, which reads the files we write and writes files for us to read.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -17,6 +17,7 @@
 
 #include "platform/serial/file_io.h"
 #include "platform/serial/nrbf.h"
+#include "platform/serial/nrbf_interop_cs.h"
 #include "platform/serial/nrbf_test_util.h"
 
 extern char** environ;
@@ -31,7 +32,7 @@ constexpr const char* kLibrary =
     "OrchardInterop, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
 const std::string kSys(kSystemLibrary);
 
-// What nrbf_interop.cs builds, as both sides print it.
+// What the C# program builds, as both sides print it.
 constexpr const char* kExpected = R"(root: Interop.Journal #1
   version: Int32 7
   finished: Boolean true
@@ -119,12 +120,14 @@ ObjectPtr Entry(std::int32_t amount, Value note) {
 
 ObjectPtr Page(const char* heading, ArrayPtr entries, bool done, Value cover) {
   auto p = MakeObject("Interop.Page");
-  p->Add("heading", heading).Add("entries", std::move(entries)).Add("done", done).Add("cover",
-                                                                                    std::move(cover));
+  p->Add("heading", heading)
+      .Add("entries", std::move(entries))
+      .Add("done", done)
+      .Add("cover", std::move(cover));
   return p;
 }
 
-// The graph nrbf_interop.cs builds, member for member.
+// The graph the C# program builds, member for member.
 Object Journal() {
   auto e1 = Entry(1, "first");
   auto e2 = Entry(-2, nullptr);
@@ -132,23 +135,22 @@ Object Journal() {
   auto e6 = Entry(60, "sixth");
   std::vector<Value> gaps(301);
   gaps[300] = Entry(50, "fifth");
-  auto log = MakeObject(std::string("System.Collections.Generic.List`1[[Interop.Entry, ") +
-                            kLibrary + "]]",
-                        kSys);
+  auto log = MakeObject(
+      std::string("System.Collections.Generic.List`1[[Interop.Entry, ") + kLibrary + "]]", kSys);
   log->Add("_items", MakeArray("Interop.Entry", {e6, Entry(70, "seventh"), e6, nullptr}))
       .Add("_size", 3)
       .Add("_version", 3);
 
   Object j;
-  j.class_name = "Interop.Journal";
+  j.className = "Interop.Journal";
   j.Add("version", 7)
       .Add("finished", true)
       .Add("title", "Orchard \"Day\" \xC3\xA9\xE2\x82\xAC\xF0\x9F\x8D\x8E")
       .Add("pages",
            MakeArray("Interop.Page",
                      {Page("Spring", MakeArray("Interop.Entry", {e1, e2}), false, nullptr), nullptr,
-                      Page("Summer", MakeArray("Interop.Entry", {Entry(30, "third"), nullptr,
-                                                                 nullptr, e1}),
+                      Page("Summer",
+                           MakeArray("Interop.Entry", {Entry(30, "third"), nullptr, nullptr, e1}),
                            true, e4)}))
       .Add("pinned", e1)
       .Add("pinnedAgain", e1)
@@ -229,9 +231,16 @@ class NrbfInterop : public ::testing::Test {
     std::string dir = (fs::temp_directory_path() / "nrbf_interop_XXXXXX").string();
     if (::mkdtemp(dir.data()) == nullptr) return;
     dir_ = dir;
-    const fs::path source = fs::path(__FILE__).parent_path() / "nrbf_interop.cs";
+    const fs::path source = dir_ / "OrchardInterop.cs";
+    const std::string_view text(test_util::kInteropSource);
+    auto written = serial::WriteFileAtomic(
+        source, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    if (!written.ok()) {
+      compile_log_ = written.error().message;
+      return;
+    }
     const int status = Spawn({mcs->string(), "-nologo", "-out:" + exe().string(), source.string()},
-                           dir_ / "mcs.log");
+                             dir_ / "mcs.log");
     compiled_ = status == 0;
     if (!compiled_) compile_log_ = Text(dir_ / "mcs.log");
   }
@@ -246,7 +255,7 @@ class NrbfInterop : public ::testing::Test {
       GTEST_SKIP() << "mono and mcs are not on PATH: run scripts/deps-interop to install them";
     }
     ASSERT_FALSE(dir_.empty()) << "cannot make a temporary folder";
-    ASSERT_TRUE(compiled_) << "mcs failed:\n" << compile_log_;
+    ASSERT_TRUE(compiled_) << "cannot compile the C# program:\n" << compile_log_;
   }
 
   static fs::path exe() { return dir_ / "OrchardInterop.exe"; }
@@ -289,7 +298,7 @@ TEST_F(NrbfInterop, MonoReadsWhatWeWrite) {
 // accepts for a field of any reference type.
 TEST_F(NrbfInterop, MonoTakesNullsOfUnknownType) {
   Object page;
-  page.class_name = "Interop.Page";
+  page.className = "Interop.Page";
   page.Add("heading", nullptr).Add("entries", nullptr).Add("done", true).Add("cover", nullptr);
   auto bytes = Write(page, {.library = kLibrary});
   ASSERT_TRUE(bytes.ok()) << bytes.error().message;
@@ -316,11 +325,17 @@ TEST_F(NrbfInterop, WeReadWhatMonoWrites) {
   const Object* log = journal.Find("log")->object();
   ASSERT_NE(log, nullptr);
   EXPECT_EQ(log->library, kSystemLibrary);
-  EXPECT_EQ(log->Find("_items")->array()->element_library, kLibrary);
+  EXPECT_EQ(log->Find("_items")->array()->elementLibrary, kLibrary);
   const Object* pinned = journal.Find("pinned")->object();
   EXPECT_EQ(pinned, journal.Find("pinnedAgain")->object());
-  EXPECT_EQ(pinned, journal.Find("pages")->array()->items[2].object()->Find("entries")->array()
-                        ->items[3].object());
+  EXPECT_EQ(pinned, journal.Find("pages")
+                        ->array()
+                        ->items[2]
+                        .object()
+                        ->Find("entries")
+                        ->array()
+                        ->items[3]
+                        .object());
 }
 
 // Our layout is Mono's to the byte: the same record kinds, order, ids and null runs.

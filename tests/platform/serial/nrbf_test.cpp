@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,14 +16,14 @@ using test_util::Dump;
 constexpr const char* kLibrary = "Sample, Version=1.2.0.0, Culture=neutral, PublicKeyToken=null";
 const std::string kSys(kSystemLibrary);
 
-ObjectPtr Obj(std::string class_name, std::vector<Member> members) {
-  auto o = MakeObject(std::move(class_name));
+ObjectPtr Obj(std::string className, std::vector<Member> members) {
+  auto o = MakeObject(std::move(className));
   o->members = std::move(members);
   return o;
 }
 
-std::vector<std::uint8_t> WriteOk(const Object& root, std::size_t max_depth = 64) {
-  auto bytes = Write(root, {.library = kLibrary, .max_depth = max_depth});
+std::vector<std::uint8_t> WriteOk(const Object& root, std::size_t maxDepth = 64) {
+  auto bytes = Write(root, {.library = kLibrary, .maxDepth = maxDepth});
   EXPECT_TRUE(bytes.ok()) << bytes.error().message;
   return bytes.ok() ? bytes.value() : std::vector<std::uint8_t>{};
 }
@@ -40,12 +39,11 @@ Sample MakeSample() {
   auto p1 = Obj("Sample.Plant", {{"kind", "apple"}, {"age", 4}, {"grafts", nullptr}});
   auto p2 = Obj("Sample.Plant", {{"kind", "pear"}, {"age", 2}, {"grafts", nullptr}});
   auto p3 = Obj("Sample.Plant",
-                {{"kind", nullptr},
-                 {"age", -1},
-                 {"grafts", MakeArray("Sample.Plant", {p2})}});
+                {{"kind", nullptr}, {"age", -1}, {"grafts", MakeArray("Sample.Plant", {p2})}});
   auto row1 = Obj("Sample.Row", {{"label", "A"}, {"plants", MakeArray("Sample.Plant", {p1, p2})}});
-  auto row2 = Obj("Sample.Row", {{"label", "B"},
-                                 {"plants", MakeArray("Sample.Plant", {p3, nullptr, nullptr, p1})}});
+  auto row2 =
+      Obj("Sample.Row",
+          {{"label", "B"}, {"plants", MakeArray("Sample.Plant", {p3, nullptr, nullptr, p1})}});
   auto garden = Obj("Sample.Garden",
                     {{"name", "North \"walled\" garden \xC3\xA9\xE2\x82\xAC\xF0\x9F\x8D\x8E"},
                      {"rows", MakeArray("Sample.Row", {row1, nullptr, row2})}});
@@ -111,9 +109,9 @@ TEST(NrbfRoundTrip, SaveShapedGraphComesBackWithContentAndIdentity) {
 
   EXPECT_EQ(root.library, kLibrary);
   EXPECT_EQ(garden->library, kLibrary);
-  EXPECT_EQ(At(root, "counts").array()->element_library, kSystemLibrary);
-  EXPECT_EQ(rows->element_class, "Sample.Row");
-  EXPECT_EQ(rows->element_library, kLibrary);
+  EXPECT_EQ(At(root, "counts").array()->elementLibrary, kSystemLibrary);
+  EXPECT_EQ(rows->elementClass, "Sample.Row");
+  EXPECT_EQ(rows->elementLibrary, kLibrary);
 
   // Writing what was read reproduces the bytes.
   auto again = Write(read.value(), {.library = "some other default"});
@@ -130,6 +128,8 @@ TEST(NrbfWriter, LaysOutRecordsAsTheSpecificationAndDotNetDo) {
   };
   auto c1 = Obj("A.C", {{"v", 1}});
   auto c2 = Obj("A.C", {{"v", 2}});
+  // Byte streams keep one record to a line.
+  // clang-format off
   std::vector<Case> cases;
   cases.push_back(
       {"a repeated class is described once, then named by ClassWithId",
@@ -191,6 +191,7 @@ TEST(NrbfWriter, LaysOutRecordsAsTheSpecificationAndDotNetDo) {
            .U8(15).I32(4).I32(1).U8(7).Raw({0xFE, 0xFF})
            .U8(17).I32(5).I32(1).U8(6).I32(6).Str("z")
            .End()});
+  // clang-format on
 
   for (const Case& c : cases) {
     auto bytes = Write(*c.root, {.library = "L"});
@@ -242,6 +243,8 @@ TEST(NrbfReader, AcceptsEveryRecordFormAValidStreamMayUse) {
     Bytes bytes;
     const char* dump;
   };
+  // Byte streams keep one record to a line.
+  // clang-format off
   const Case cases[] = {
       {"a member's record inline, a library in front of it",
        Bytes()
@@ -310,6 +313,7 @@ TEST(NrbfReader, AcceptsEveryRecordFormAValidStreamMayUse) {
        "    [1]: null\n"
        "  v: System.Version #4\n"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     auto read = Read(c.bytes.data());
     ASSERT_TRUE(read.ok()) << c.name << ": " << read.error().message;
@@ -318,6 +322,8 @@ TEST(NrbfReader, AcceptsEveryRecordFormAValidStreamMayUse) {
 }
 
 TEST(NrbfReader, ReportsLibrariesAndTheirSystemDefault) {
+  // Byte streams keep one record to a line.
+  // clang-format off
   auto read = Read(Bytes()
                        .Header()
                        .Library(2, "L")
@@ -330,6 +336,7 @@ TEST(NrbfReader, ReportsLibrariesAndTheirSystemDefault) {
                        .U8(4).I32(5).Str("System.Version").I32(0)
                        .End()
                        .data());
+  // clang-format on
   ASSERT_TRUE(read.ok()) << read.error().message;
   EXPECT_EQ(read.value().library, "L");
   EXPECT_EQ(At(read.value(), "a").object()->library, "M");
@@ -339,50 +346,36 @@ TEST(NrbfReader, ReportsLibrariesAndTheirSystemDefault) {
 TEST(NrbfWriter, RefusesGraphsItCouldNotFaithfullyWrite) {
   struct Case {
     const char* name;
-    std::function<ObjectPtr()> make;
-    WriteOptions options;
+    ObjectPtr root;
     const char* error;
+    WriteOptions options = {.library = "L"};
   };
-  const WriteOptions lib{.library = "L"};
   const Case cases[] = {
-      {"no default library", [] { return Obj("A.R", {}); }, WriteOptions{}, "no library name"},
-      {"empty class name", [] { return Obj("", {}); }, lib, "a class name is empty"},
-      {"empty member name", [] { return Obj("A.R", {{"", 1}}); }, lib, "member name"},
-      {"repeated member", [] { return Obj("A.R", {{"a", 1}, {"a", 2}}); }, lib, "repeated"},
-      {"built-in type as a class",
-       [] {
-         auto s = MakeObject("System.String", kSys);
-         return Obj("A.R", {{"s", s}});
-       },
-       lib, "names a built-in or array type"},
-      {"class name of an array type", [] { return Obj("A.C[]", {}); }, lib, "array type"},
-      {"int in an array of a class",
-       [] { return Obj("A.R", {{"a", MakeArray("A.C", {1})}}); }, lib, "does not fit"},
+      {"no default library", Obj("A.R", {}), "no library name", WriteOptions{}},
+      {"empty class name", Obj("", {}), "a class name is empty"},
+      {"empty member name", Obj("A.R", {{"", 1}}), "member name"},
+      {"repeated member", Obj("A.R", {{"a", 1}, {"a", 2}}), "repeated"},
+      {"built-in type as a class", Obj("A.R", {{"s", MakeObject("System.String", kSys)}}),
+       "names a built-in or array type"},
+      {"class name of an array type", Obj("A.C[]", {}), "array type"},
+      {"int in an array of a class", Obj("A.R", {{"a", MakeArray("A.C", {1})}}), "does not fit"},
       {"null in an array of a primitive",
-       [] { return Obj("A.R", {{"a", MakeArray("System.Int32", {1, nullptr}, kSys)}}); }, lib,
-       "does not fit"},
+       Obj("A.R", {{"a", MakeArray("System.Int32", {1, nullptr}, kSys)}}), "does not fit"},
       {"Int16 in an array of Int32",
-       [] { return Obj("A.R", {{"a", MakeArray("System.Int32", {std::int16_t{1}}, kSys)}}); },
-       lib, "does not fit"},
+       Obj("A.R", {{"a", MakeArray("System.Int32", {std::int16_t{1}}, kSys)}}), "does not fit"},
       {"instance in an array of strings",
-       [] { return Obj("A.R", {{"a", MakeArray("System.String", {Obj("A.C", {})}, kSys)}}); },
-       lib, "does not fit"},
+       Obj("A.R", {{"a", MakeArray("System.String", {Obj("A.C", {})}, kSys)}}), "does not fit"},
       {"array in an array of a class",
-       [] { return Obj("A.R", {{"a", MakeArray("A.C", {MakeArray("A.C", {})})}}); }, lib,
-       "does not fit"},
-      {"string not UTF-8", [] { return Obj("A.R", {{"s", "\xC3"}}); }, lib, "not UTF-8"},
-      {"class name not UTF-8", [] { return Obj("A.\xFF", {}); }, lib, "not UTF-8"},
-      {"lone surrogate", [] { return Obj("A.R", {{"c", char16_t{0xD800}}}); }, lib,
-       "lone UTF-16 surrogate"},
-      {"decimal with exponent", [] { return Obj("A.R", {{"m", Decimal{"1e5"}}}); }, lib,
-       "malformed Decimal"},
-      {"decimal with 30 digits",
-       [] { return Obj("A.R", {{"m", Decimal{"123456789012345678901234567890"}}}); }, lib,
+       Obj("A.R", {{"a", MakeArray("A.C", {MakeArray("A.C", {})})}}), "does not fit"},
+      {"string not UTF-8", Obj("A.R", {{"s", "\xC3"}}), "not UTF-8"},
+      {"class name not UTF-8", Obj("A.\xFF", {}), "not UTF-8"},
+      {"lone surrogate", Obj("A.R", {{"c", char16_t{0xD800}}}), "lone UTF-16 surrogate"},
+      {"decimal with exponent", Obj("A.R", {{"m", Decimal{"1e5"}}}), "malformed Decimal"},
+      {"decimal with 30 digits", Obj("A.R", {{"m", Decimal{"123456789012345678901234567890"}}}),
        "malformed Decimal"},
   };
   for (const Case& c : cases) {
-    auto root = c.make();
-    auto bytes = Write(*root, c.options);
+    auto bytes = Write(*c.root, c.options);
     ASSERT_FALSE(bytes.ok()) << c.name;
     EXPECT_NE(bytes.error().message.find(c.error), std::string::npos)
         << c.name << ": " << bytes.error().message;
@@ -423,7 +416,7 @@ TEST(NrbfDepth, WriterAndReaderAgreeOnTheLimit) {
   auto refused = Read(bytes);
   ASSERT_FALSE(refused.ok());
   EXPECT_NE(refused.error().message.find("nested deeper than 64"), std::string::npos);
-  auto read = Read(bytes, {.max_depth = 65});
+  auto read = Read(bytes, {.maxDepth = 65});
   ASSERT_TRUE(read.ok()) << read.error().message;
   EXPECT_EQ(Dump(read.value()), Dump(*Chain(65)));
 }

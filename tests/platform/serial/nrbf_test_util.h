@@ -116,15 +116,15 @@ class Dumper {
     const int label = static_cast<int>(labels_.size()) + 1;
     labels_.emplace(key, label);
     if (o != nullptr) {
-      Line(indent, name + ": " + o->class_name + " #" + std::to_string(label));
+      Line(indent, name + ": " + o->className + " #" + std::to_string(label));
       for (const Member& m : o->members) Item(m.name, m.value, indent + 1);
       return;
     }
-    Line(indent, name + ": " + a->element_class + "[] #" + std::to_string(label) + " (" +
+    Line(indent, name + ": " + a->elementClass + "[] #" + std::to_string(label) + " (" +
                      std::to_string(a->items.size()) + ")");
     for (std::size_t i = 0; i < a->items.size(); ++i) {
       std::size_t j = i;
-      while (a->items[i].is_null() && j + 1 < a->items.size() && a->items[j + 1].is_null()) ++j;
+      while (a->items[i].isNull() && j + 1 < a->items.size() && a->items[j + 1].isNull()) ++j;
       if (j > i) {
         Line(indent + 1, "[" + std::to_string(i) + ".." + std::to_string(j) + "]: null");
         i = j;
@@ -156,7 +156,8 @@ class Bytes {
     return *this;
   }
   Bytes& I32(std::int32_t v) {
-    for (int i = 0; i < 4; ++i) U8(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+      U8(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));
     return *this;
   }
   // LengthPrefixedString with the 7-bit length prefix.

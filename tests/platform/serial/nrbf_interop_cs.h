@@ -1,8 +1,13 @@
-// The .NET side of the MS-NRBF interop test, run under Mono. Compiled as OrchardInterop.exe, so
-// its assembly is the library the C++ side writes.
+#pragma once
+// The .NET side of the MS-NRBF interop test, as C# source that nrbf_interop_test.cpp hands to
+// mcs (kept in the binary, so that no path to the source tree is needed at run time). Compiled
+// as OrchardInterop.exe, its assembly is the library the C++ side writes.
 //   write FILE       serializes the graph Build() makes
 //   dump FILE OUT    deserializes FILE and writes its text form (as nrbf_test_util.h prints) to OUT
-using System;
+
+namespace engine::nrbf::test_util {
+
+inline constexpr const char* kInteropSource = R"cs(using System;
 using System.Collections.Generic;
 using System.Globalization;
 using System.IO;
@@ -194,3 +199,6 @@ sealed class Dumper {
 }
 
 }  // namespace Interop
+)cs";
+
+}  // namespace engine::nrbf::test_util
