@@ -223,4 +223,45 @@ void Engine::ForEachObject(F&& f, bool includeInactive) const {
   }
 }
 
+/// The first component of type T on an object of any loaded scene (active objects unless told),
+/// in scene order, depth first. Templates are never seen.
+template <class T>
+T* FindObjectOfType(bool includeInactive = false) {
+  T* found = nullptr;
+  Engine::Current().ForEachObject(
+      [&](GameObject& go) {
+        for (Component* c : go.components()) {
+          auto* t = dynamic_cast<T*>(c);
+          if (!t) continue;
+          if constexpr (std::is_base_of_v<Behaviour, T>) {
+            if (!includeInactive && !t->enabled()) continue;
+          }
+          found = t;
+          return true;
+        }
+        return false;
+      },
+      includeInactive);
+  return found;
+}
+
+template <class T>
+std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
+  std::vector<T*> out;
+  Engine::Current().ForEachObject(
+      [&](GameObject& go) {
+        for (Component* c : go.components()) {
+          auto* t = dynamic_cast<T*>(c);
+          if (!t) continue;
+          if constexpr (std::is_base_of_v<Behaviour, T>) {
+            if (!includeInactive && !t->enabled()) continue;
+          }
+          out.push_back(t);
+        }
+        return false;
+      },
+      includeInactive);
+  return out;
+}
+
 }  // namespace engine
