@@ -46,6 +46,7 @@ Engine::~Engine() {
   }
   while (!looseRoots_.empty()) TearDownObject(*looseRoots_.back());
   scheduler_->Clear();
+  pendingSystems_.clear();
   while (!systems_.empty()) systems_.pop_back();
   scenes_.clear();
   if (gCurrent == this) gCurrent = nullptr;
@@ -58,7 +59,23 @@ Engine& Engine::Current() {
 
 bool Engine::HasCurrent() { return gCurrent != nullptr; }
 
+void Engine::RunSystems(void (EngineSystem::*phase)()) {
+  // A system created during the walk joins after it: inserting in place could run one twice.
+  ++walkingSystems_;
+  for (auto& e : systems_) (e.system.get()->*phase)();
+  --walkingSystems_;
+  while (!pendingSystems_.empty()) {
+    SystemEntry e = std::move(pendingSystems_.front());
+    pendingSystems_.erase(pendingSystems_.begin());
+    InsertSystem(e.key, std::move(e.system), e.order);
+  }
+}
+
 void Engine::InsertSystem(std::type_index key, std::unique_ptr<EngineSystem> s, int order) {
+  if (walkingSystems_ > 0) {
+    pendingSystems_.push_back(SystemEntry{key, std::move(s), order});
+    return;
+  }
   auto it = std::find_if(systems_.begin(), systems_.end(),
                          [order](const SystemEntry& e) { return e.order > order; });
   systems_.insert(it, SystemEntry{key, std::move(s), order});
@@ -72,7 +89,7 @@ void Engine::Step(double seconds) {
 void Engine::Tick() {
   ++detail::gFrameSerial;
   // 1. Platform poll.
-  for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i].system->Poll();
+  RunSystems(&EngineSystem::Poll);
 
   // 2. Time.
   const double now = clock_->Now();
@@ -98,7 +115,7 @@ void Engine::Tick() {
     Time::deltaTime = Time::fixedDeltaTime;
     RunHook(2);
     scheduler_->RunFixedStep();
-    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i].system->FixedStep();
+    RunSystems(&EngineSystem::FixedStep);
     Time::inFixedTimeStep = false;
     Time::deltaTime = delta;
   }
@@ -113,19 +130,19 @@ void Engine::Tick() {
   scheduler_->RunInvokes();
 
   // 6, 7. Tweens, animators.
-  for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i].system->AfterRoutines();
-  for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i].system->Animate();
+  RunSystems(&EngineSystem::AfterRoutines);
+  RunSystems(&EngineSystem::Animate);
 
   // 8. LateUpdate, camera and rendering, end-of-frame routines.
   RunHook(1);
-  for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i].system->AfterLateUpdate();
+  RunSystems(&EngineSystem::AfterLateUpdate);
   scheduler_->RunEndOfFrame();
 
   // 9. Destruction, scene loads, frame count.
   ProcessDestroys();
   ProcessSceneLoads();
   ProcessDestroys();
-  for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i].system->EndFrame();
+  RunSystems(&EngineSystem::EndFrame);
   ++Time::frameCount;
 }
 

@@ -10,6 +10,7 @@
 //   9. deferred destruction; scene loads; frameCount + 1
 
 #include <algorithm>
+#include <initializer_list>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -81,8 +82,10 @@ class Engine {
   template <class S>
   S& System() {
     const std::type_index key(typeid(S));
-    for (auto& e : systems_) {
-      if (e.key == key) return static_cast<S&>(*e.system);
+    for (auto* list : {&systems_, &pendingSystems_}) {
+      for (auto& e : *list) {
+        if (e.key == key) return static_cast<S&>(*e.system);
+      }
     }
     auto owned = std::make_unique<S>();
     S& ref = *owned;
@@ -92,8 +95,10 @@ class Engine {
   template <class S>
   S* FindSystem() {
     const std::type_index key(typeid(S));
-    for (auto& e : systems_) {
-      if (e.key == key) return static_cast<S*>(e.system.get());
+    for (auto* list : {&systems_, &pendingSystems_}) {
+      for (auto& e : *list) {
+        if (e.key == key) return static_cast<S*>(e.system.get());
+      }
     }
     return nullptr;
   }
@@ -152,6 +157,7 @@ class Engine {
   };
 
   std::vector<Ref<Behaviour>> SnapshotBehaviours(bool liveOnly) const;
+  void RunSystems(void (EngineSystem::*phase)());
   void InsertSystem(std::type_index key, std::unique_ptr<EngineSystem> s, int order);
   void RunHook(int hook);
   void CompactHooks(int hook);
@@ -178,6 +184,8 @@ class Engine {
   std::filesystem::path contentDir_;
   std::unique_ptr<detail::Scheduler> scheduler_;
   std::vector<SystemEntry> systems_;
+  std::vector<SystemEntry> pendingSystems_;
+  int walkingSystems_ = 0;
   std::vector<std::unique_ptr<Scene>> scenes_;
   Scene* activeScene_ = nullptr;
   Scene* persistentScene_ = nullptr;

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include "platform/input/screen.h"
+#include "support/world.h"
+
+namespace engine::testing {
+namespace {
+
+TEST_F(WorldTest, ProfilesSetSizeDpiAndSafeArea) {
+  struct Case {
+    const char* profile;
+    int width, height;
+    float dpi;
+    ScreenRect safeArea;
+  };
+  const Case cases[] = {
+      {"phone", 2400, 1080, 420.f, {96, 0, 2304, 1080}},
+      {"tablet", 2048, 1536, 264.f, {0, 0, 2048, 1536}},
+      {"desktop", 1920, 1080, 96.f, {0, 0, 1920, 1080}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.profile);
+    ASSERT_TRUE(Screen::ApplyProfile(c.profile));
+    EXPECT_EQ(Screen::profileName(), c.profile);
+    EXPECT_EQ(Screen::width(), c.width);
+    EXPECT_EQ(Screen::height(), c.height);
+    EXPECT_EQ(Screen::dpi(), c.dpi);
+    EXPECT_EQ(Screen::orientation(), ScreenOrientation::LandscapeLeft);
+    EXPECT_EQ(Screen::safeArea(), c.safeArea);
+  }
+  EXPECT_FALSE(Screen::ApplyProfile("watch"));
+  EXPECT_EQ(Screen::profileName(), "desktop");
+}
+
+TEST_F(WorldTest, TurningThePhoneMovesTheNotch) {
+  Screen::ApplyProfile("phone");
+  struct Case {
+    ScreenOrientation orientation;
+    int width, height;
+    ScreenRect safeArea;
+  };
+  const Case cases[] = {
+      {ScreenOrientation::Portrait, 1080, 2400, {0, 0, 1080, 2304}},
+      {ScreenOrientation::LandscapeRight, 2400, 1080, {0, 0, 2304, 1080}},
+      {ScreenOrientation::PortraitUpsideDown, 1080, 2400, {0, 96, 1080, 2304}},
+      {ScreenOrientation::AutoRotation, 1080, 2400, {0, 96, 1080, 2304}},
+      {ScreenOrientation::LandscapeLeft, 2400, 1080, {96, 0, 2304, 1080}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.orientation));
+    Screen::SetOrientation(c.orientation);
+    EXPECT_EQ(Screen::width(), c.width);
+    EXPECT_EQ(Screen::height(), c.height);
+    EXPECT_EQ(Screen::safeArea(), c.safeArea);
+  }
+  EXPECT_EQ(Screen::orientation(), ScreenOrientation::LandscapeLeft);
+}
+
+TEST_F(WorldTest, TheWindowSizeReplacesTheProfileSizeButKeepsItsInsets) {
+  EXPECT_EQ(Screen::width(), 1920) << "the desktop before anything is set";
+  EXPECT_EQ(Screen::sleepTimeout(), SleepTimeout::SystemSetting);
+  Screen::ApplyProfile("phone");
+  Screen::SetResolution(1200, 540);
+  EXPECT_EQ(Screen::width(), 1200);
+  EXPECT_EQ(Screen::height(), 540);
+  EXPECT_EQ(Screen::safeArea(), (ScreenRect{96, 0, 1104, 540}));
+  Screen::SetOrientation(ScreenOrientation::Portrait);
+  EXPECT_EQ(Screen::width(), 540);
+  EXPECT_EQ(Screen::height(), 1200);
+  Screen::SetSleepTimeout(SleepTimeout::NeverSleep);
+  EXPECT_EQ(Screen::sleepTimeout(), SleepTimeout::NeverSleep);
+}
+
+}  // namespace
+}  // namespace engine::testing
