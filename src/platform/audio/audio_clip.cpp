@@ -1,0 +1,359 @@
+#include "platform/audio/audio_clip.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <numbers>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/content/content.h"
+#include "platform/media/content_file.h"
+#include "platform/serial/file_io.h"
+
+namespace engine {
+namespace {
+
+using json = nlohmann::json;
+using ClipResult = serial::Result<std::shared_ptr<AudioClip>>;
+
+constexpr std::size_t kMaxDescriptionBytes = 64 * 1024;
+/// Generated tones are short effects: keep a bad file from asking for minutes of samples.
+constexpr double kMaxToneSeconds = 60.0;
+constexpr std::size_t kMaxNotes = 256;
+
+struct WavBuffer {
+  Uint8* data = nullptr;
+  ~WavBuffer() { SDL_FreeWAV(data); }
+};
+
+std::string SdlError() {
+  const char* e = SDL_GetError();
+  return e && *e ? e : "unknown SDL error";
+}
+
+serial::Error Fail(std::string_view label, const std::string& message) {
+  return serial::Error{std::string(label) + ": " + message};
+}
+
+float Envelope01(const Envelope& env, float t, float duration) {
+  float level = env.sustain;
+  if (t < env.attack) {
+    level = t / env.attack;
+  } else if (t < env.attack + env.decay) {
+    level = 1.f - (1.f - env.sustain) * (t - env.attack) / env.decay;
+  }
+  const float left = duration - t;
+  if (env.release > 0 && left < env.release) level *= std::max(0.f, left / env.release);
+  return level;
+}
+
+std::string CheckTone(const ToneSettings& t) {
+  if (t.sampleRate < 8000 || t.sampleRate > 192000) return "sampleRate must be 8000..192000";
+  if (!(t.frequency > 0 && t.frequency <= static_cast<float>(t.sampleRate) / 2)) {
+    return "frequency must be above 0 and at most half the sample rate";
+  }
+  if (!(t.duration > 0 && t.duration <= kMaxToneSeconds)) return "duration must be 0..60 seconds";
+  if (!(t.volume >= 0 && t.volume <= 1)) return "volume must be 0..1";
+  const Envelope& e = t.envelope;
+  if (!(e.attack >= 0 && e.decay >= 0 && e.release >= 0 && e.attack <= kMaxToneSeconds &&
+        e.decay <= kMaxToneSeconds && e.release <= kMaxToneSeconds)) {
+    return "envelope times must be 0..60 seconds";
+  }
+  if (!(e.sustain >= 0 && e.sustain <= 1)) return "envelope sustain must be 0..1";
+  return {};
+}
+
+void AppendTone(const ToneSettings& t, std::vector<float>& out) {
+  const auto count = static_cast<std::size_t>(std::llround(t.duration * t.sampleRate));
+  const double step = static_cast<double>(t.frequency) / t.sampleRate;
+  double phase = 0;
+  std::uint32_t noise = t.seed ? t.seed : 1;
+  out.reserve(out.size() + count);
+  for (std::size_t i = 0; i < count; ++i) {
+    float wave = 0;
+    switch (t.waveform) {
+      case Waveform::Sine:
+        wave = static_cast<float>(std::sin(2.0 * std::numbers::pi * phase));
+        break;
+      case Waveform::Square:
+        wave = phase < 0.5 ? 1.f : -1.f;
+        break;
+      case Waveform::Triangle:
+        wave = static_cast<float>(phase < 0.5 ? 4.0 * phase - 1.0 : 3.0 - 4.0 * phase);
+        break;
+      case Waveform::Noise:
+        noise ^= noise << 13;
+        noise ^= noise >> 17;
+        noise ^= noise << 5;
+        wave = static_cast<float>(noise) / 2147483648.f - 1.f;
+        break;
+    }
+    phase += step;
+    phase -= std::floor(phase);
+    const float time = static_cast<float>(i) / static_cast<float>(t.sampleRate);
+    out.push_back(wave * t.volume * Envelope01(t.envelope, time, t.duration));
+  }
+}
+
+// --- .sound.json ------------------------------------------------------------------------------
+
+bool ReadFloat(const json& obj, const char* key, float& out, std::string& error) {
+  auto it = obj.find(key);
+  if (it == obj.end()) return true;
+  if (!it->is_number() || !std::isfinite(it->get<double>()) || std::fabs(it->get<double>()) > 1e9) {
+    error = std::string(key) + ": expected a number";
+    return false;
+  }
+  out = it->get<float>();
+  return true;
+}
+
+bool CheckKeys(const json& obj, std::initializer_list<std::string_view> keys, std::string& error) {
+  for (auto it = obj.begin(); it != obj.end(); ++it) {
+    if (std::find(keys.begin(), keys.end(), it.key()) == keys.end()) {
+      error = "unknown key \"" + it.key() + "\"";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ReadWaveform(const json& doc, Waveform& out, std::string& error) {
+  auto it = doc.find("waveform");
+  if (it == doc.end()) return true;
+  const std::string s = it->is_string() ? it->get<std::string>() : "";
+  if (s == "sine")
+    out = Waveform::Sine;
+  else if (s == "square")
+    out = Waveform::Square;
+  else if (s == "triangle")
+    out = Waveform::Triangle;
+  else if (s == "noise")
+    out = Waveform::Noise;
+  else {
+    error = "waveform: expected \"sine\", \"square\", \"triangle\" or \"noise\"";
+    return false;
+  }
+  return true;
+}
+
+bool ReadSettings(const json& doc, ToneSettings& t, std::string& error) {
+  if (!CheckKeys(doc,
+                 {"waveform", "frequency", "duration", "volume", "sampleRate", "seed", "envelope",
+                  "notes"},
+                 error) ||
+      !ReadWaveform(doc, t.waveform, error) || !ReadFloat(doc, "frequency", t.frequency, error) ||
+      !ReadFloat(doc, "duration", t.duration, error) ||
+      !ReadFloat(doc, "volume", t.volume, error)) {
+    return false;
+  }
+  if (auto it = doc.find("sampleRate"); it != doc.end()) {
+    if (!it->is_number_integer() || it->get<std::int64_t>() < 0 ||
+        it->get<std::int64_t>() > 1'000'000) {
+      error = "sampleRate: expected an integer";
+      return false;
+    }
+    t.sampleRate = static_cast<int>(it->get<std::int64_t>());
+  }
+  if (auto it = doc.find("seed"); it != doc.end()) {
+    if (!it->is_number_unsigned() || it->get<std::uint64_t>() > UINT32_MAX) {
+      error = "seed: expected an unsigned 32-bit integer";
+      return false;
+    }
+    t.seed = static_cast<std::uint32_t>(it->get<std::uint64_t>());
+  }
+  if (auto it = doc.find("envelope"); it != doc.end()) {
+    if (!it->is_object()) {
+      error = "envelope: expected an object";
+      return false;
+    }
+    Envelope& e = t.envelope;
+    if (!CheckKeys(*it, {"attack", "decay", "sustain", "release"}, error) ||
+        !ReadFloat(*it, "attack", e.attack, error) || !ReadFloat(*it, "decay", e.decay, error) ||
+        !ReadFloat(*it, "sustain", e.sustain, error) ||
+        !ReadFloat(*it, "release", e.release, error)) {
+      error = "envelope." + error;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ReadNotes(const json& doc, const ToneSettings& base, std::vector<ToneSettings>& notes,
+               std::string& error) {
+  auto it = doc.find("notes");
+  if (it == doc.end()) {
+    notes.push_back(base);
+    return true;
+  }
+  if (doc.contains("frequency") || doc.contains("duration")) {
+    error = "notes: give either notes or frequency and duration";
+    return false;
+  }
+  if (!it->is_array() || it->empty() || it->size() > kMaxNotes) {
+    error = "notes: expected 1.." + std::to_string(kMaxNotes) + " notes";
+    return false;
+  }
+  double total = 0;
+  for (std::size_t i = 0; i < it->size(); ++i) {
+    const json& n = (*it)[i];
+    ToneSettings note = base;
+    std::string e;
+    if (!n.is_object() || !CheckKeys(n, {"frequency", "duration"}, e) ||
+        !ReadFloat(n, "frequency", note.frequency, e) ||
+        !ReadFloat(n, "duration", note.duration, e)) {
+      error = "notes[" + std::to_string(i) + "]: " + (e.empty() ? "expected an object" : e);
+      return false;
+    }
+    total += note.duration;
+    notes.push_back(note);
+  }
+  if (total > kMaxToneSeconds) {
+    error = "notes: longer than 60 seconds in all";
+    return false;
+  }
+  return true;
+}
+
+template <class Loaded>
+ClipResult NameClip(Loaded&& result, std::string_view name, const std::filesystem::path& path) {
+  if (!result) return serial::Error{path.string() + ": " + result.error().message};
+  result.value()->name = std::string(name);
+  return std::forward<Loaded>(result);
+}
+
+}  // namespace
+
+ClipResult AudioClip::FromWav(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return serial::Error{"WAV: no bytes"};
+  if (bytes.size() > kMaxFileBytes) {
+    return serial::Error{"WAV: " + std::to_string(bytes.size()) + " bytes, over the limit of " +
+                         std::to_string(kMaxFileBytes)};
+  }
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  if (!rw) return serial::Error{"WAV: " + SdlError()};
+  SDL_AudioSpec spec{};
+  WavBuffer wav;
+  Uint32 length = 0;
+  if (!SDL_LoadWAV_RW(rw, 1, &spec, &wav.data, &length)) {
+    return serial::Error{"WAV: cannot decode (" + SdlError() + ")"};
+  }
+  if (spec.channels < 1 || spec.freq < kMinSampleRate || spec.freq > kMaxSampleRate) {
+    return serial::Error{"WAV: " + std::to_string(spec.channels) + " channels at " +
+                         std::to_string(spec.freq) + " Hz is not supported"};
+  }
+  const std::size_t frameBytes = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
+  const std::size_t frames = length / frameBytes;
+  if (static_cast<double>(frames) / spec.freq > kMaxSeconds) {
+    return serial::Error{"WAV: " + std::to_string(frames / spec.freq) +
+                         " seconds, over the limit of " +
+                         std::to_string(static_cast<int>(kMaxSeconds))};
+  }
+  const int outChannels = spec.channels > 2 ? 2 : spec.channels;
+  SDL_AudioCVT cvt;
+  if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, outChannels,
+                        spec.freq) < 0) {
+    return serial::Error{"WAV: cannot convert (" + SdlError() + ")"};
+  }
+  const std::size_t inBytes = frames * frameBytes;
+  std::vector<Uint8> work(inBytes * static_cast<std::size_t>(std::max(cvt.len_mult, 1)));
+  if (inBytes > 0) std::memcpy(work.data(), wav.data, inBytes);
+  cvt.buf = work.data();
+  cvt.len = static_cast<int>(inBytes);
+  if (cvt.needed && SDL_ConvertAudio(&cvt) < 0) {
+    return serial::Error{"WAV: cannot convert (" + SdlError() + ")"};
+  }
+  const std::size_t outBytes = cvt.needed ? static_cast<std::size_t>(cvt.len_cvt) : inBytes;
+  auto clip = std::make_shared<AudioClip>();
+  clip->sampleRate = spec.freq;
+  clip->channels = outChannels;
+  clip->samples.resize(outBytes / sizeof(float) / outChannels * outChannels);
+  if (!clip->samples.empty()) {
+    std::memcpy(clip->samples.data(), work.data(), clip->samples.size() * sizeof(float));
+  }
+  for (float& s : clip->samples) {
+    if (!std::isfinite(s)) s = 0;  // float WAVs may carry NaN or infinities
+    s = std::clamp(s, -1.f, 1.f);
+  }
+  return clip;
+}
+
+ClipResult AudioClip::Tone(std::span<const ToneSettings> notes) {
+  if (notes.empty()) return serial::Error{"tone: no notes"};
+  double total = 0;
+  for (const ToneSettings& n : notes) {
+    if (std::string bad = CheckTone(n); !bad.empty()) return serial::Error{"tone: " + bad};
+    if (n.sampleRate != notes.front().sampleRate) {
+      return serial::Error{"tone: every note needs the same sample rate"};
+    }
+    total += n.duration;
+  }
+  if (total > kMaxToneSeconds) return serial::Error{"tone: longer than 60 seconds"};
+  auto clip = std::make_shared<AudioClip>();
+  clip->sampleRate = notes.front().sampleRate;
+  clip->channels = 1;
+  for (const ToneSettings& n : notes) AppendTone(n, clip->samples);
+  return clip;
+}
+
+ClipResult AudioClip::Parse(std::string_view text, std::string_view label) {
+  const json doc = json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (doc.is_discarded()) return Fail(label, "not valid JSON");
+  if (!doc.is_object()) return Fail(label, "expected a JSON object");
+  ToneSettings base;
+  std::vector<ToneSettings> notes;
+  std::string error;
+  if (!ReadSettings(doc, base, error) || !ReadNotes(doc, base, notes, error)) {
+    return Fail(label, error);
+  }
+  auto clip = Tone(notes);
+  if (!clip) return Fail(label, clip.error().message);
+  return clip;
+}
+
+ClipResult LoadAudioClipAsset(std::string_view name) {
+  auto wav = media::ContentAssetPath("sounds", name, ".wav");
+  if (!wav) return wav.error();
+  std::error_code ec;
+  if (std::filesystem::exists(wav.value(), ec)) {
+    auto bytes = serial::ReadFile(wav.value(), AudioClip::kMaxFileBytes);
+    if (!bytes) return bytes.error();
+    return NameClip(AudioClip::FromWav(bytes.value()), name, wav.value());
+  }
+  auto desc = media::ContentAssetPath("sounds", name, ".sound.json");
+  if (!desc) return desc.error();
+  if (!std::filesystem::exists(desc.value(), ec)) {
+    return serial::Error{"no sound \"" + std::string(name) + "\": neither " + wav.value().string() +
+                         " nor " + desc.value().string() + " exists"};
+  }
+  auto bytes = serial::ReadFile(desc.value(), kMaxDescriptionBytes);
+  if (!bytes) return bytes.error();
+  const std::string_view text(reinterpret_cast<const char*>(bytes.value().data()),
+                              bytes.value().size());
+  auto clip = AudioClip::Parse(text, desc.value().string());
+  if (clip) clip.value()->name = std::string(name);
+  return clip;
+}
+
+namespace {
+
+[[maybe_unused]] const bool kSoundLoaderRegistered = [] {
+  Content::RegisterAssetLoader(
+      AudioClip::kAssetPrefix,
+      [](const std::string& name, std::string& error) -> std::shared_ptr<void> {
+        auto clip = LoadAudioClipAsset(name);
+        if (!clip) {
+          error = clip.error().message;
+          return nullptr;
+        }
+        return clip.value();
+      });
+  return true;
+}();
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,56 @@
+#pragma once
+// Texture: an RGBA8 picture kept on the CPU, rows top to bottom, with a slot for the renderer's
+// GPU copy. Asset prefix "tex":
+//   content/textures/<Name>.png      any PNG (also JPEG, BMP, TGA: whatever stb_image reads)
+//   content/textures/<Name>.tex.json { "color": [r, g, b, a] (0..1) | "#RRGGBB" | "#RRGGBBAA",
+//                                      "width": 4, "height": 4 }
+// Pictures are outside input: at most kMaxDimension per side and kMaxBytes of pixels.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/scene/math.h"
+#include "platform/serial/result.h"
+
+namespace engine {
+
+class Texture {
+ public:
+  static constexpr const char* kAssetPrefix = "tex";
+  static constexpr int kMaxDimension = 8192;
+  /// Caps both the encoded file and the decoded pixels.
+  static constexpr std::size_t kMaxBytes = std::size_t{64} << 20;
+
+  std::string name;
+  int width = 0;
+  int height = 0;
+  /// width * height * 4 bytes, RGBA, row 0 at the top.
+  std::vector<std::uint8_t> pixels;
+  /// The renderer's object for these pixels; 0 until it uploads them.
+  std::uint32_t gpuHandle = 0;
+  /// Whoever changes `pixels` bumps this, so the renderer knows to upload again.
+  std::uint32_t revision = 0;
+
+  /// A width x height texture of one colour; fails when the size is out of range.
+  static serial::Result<std::shared_ptr<Texture>> Solid(int width, int height, Color color);
+  /// A texture description (the .tex.json format); `label` names it in errors.
+  static serial::Result<std::shared_ptr<Texture>> Parse(std::string_view text,
+                                                        std::string_view label);
+
+  /// Colour at (x, y), x from the left, y from the top; clear outside the picture.
+  Color GetPixel(int x, int y) const;
+  void SetPixel(int x, int y, Color color);
+};
+
+/// Decodes a PNG/JPEG/BMP/TGA/GIF picture (downloaded or read from a file) to RGBA8.
+serial::Result<std::shared_ptr<Texture>> LoadImageFromMemory(std::span<const std::uint8_t> bytes);
+
+/// Loads content/textures/<name>.png or <name>.tex.json (what "tex:<name>" resolves to).
+serial::Result<std::shared_ptr<Texture>> LoadTextureAsset(std::string_view name);
+
+}  // namespace engine
