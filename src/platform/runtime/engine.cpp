@@ -469,6 +469,17 @@ void Engine::CollectPostOrder(GameObject& go, std::vector<GameObject*>& out) {
   out.push_back(&go);
 }
 
+void Engine::Retire(Behaviour& b) {
+  // Stop what waits for it both before OnDestroy and after: OnDestroy may start more.
+  scheduler_->StopAll(b);
+  scheduler_->CancelInvokes(b);
+  if (!b.awoken_) return;
+  b.awoken_ = false;
+  b.OnDestroy();
+  scheduler_->StopAll(b);
+  scheduler_->CancelInvokes(b);
+}
+
 void Engine::TearDownObject(GameObject& root) {
   if (root.tearingDown_) return;
   ++teardownDepth_;
@@ -482,16 +493,7 @@ void Engine::TearDownObject(GameObject& root) {
     }
     go->activeInHierarchy_ = false;
     for (Component* c : comps) {
-      auto* b = dynamic_cast<Behaviour*>(c);
-      if (!b) continue;
-      scheduler_->StopAll(*b);
-      scheduler_->CancelInvokes(*b);
-      if (b->awoken_) {
-        b->awoken_ = false;
-        b->OnDestroy();
-        scheduler_->StopAll(*b);
-        scheduler_->CancelInvokes(*b);
-      }
+      if (auto* b = dynamic_cast<Behaviour*>(c)) Retire(*b);
     }
   }
   // Unhook the subtree from the world, then free it children first.
@@ -517,14 +519,7 @@ void Engine::TearDownComponent(Component& c) {
   ++teardownDepth_;
   if (auto* b = dynamic_cast<Behaviour*>(&c)) {
     GoDormant(*b);
-    scheduler_->StopAll(*b);
-    scheduler_->CancelInvokes(*b);
-    if (b->awoken_) {
-      b->awoken_ = false;
-      b->OnDestroy();
-      scheduler_->StopAll(*b);
-      scheduler_->CancelInvokes(*b);
-    }
+    Retire(*b);
     RemoveFromHooks(*b);
   }
   std::erase(go->components_, &c);

@@ -168,6 +168,7 @@ class Engine {
   void GoDormant(Behaviour& b);
   void ActivateObject(GameObject& go);
   void DeactivateObject(GameObject& go);
+  void Retire(Behaviour& b);
   void TearDownObject(GameObject& root);
   void TearDownComponent(Component& c);
   void ProcessDestroys();
@@ -231,11 +232,11 @@ void Engine::ForEachObject(F&& f, bool includeInactive) const {
   }
 }
 
-/// The first component of type T on an object of any loaded scene (active objects unless told),
-/// in scene order, depth first. Templates are never seen.
-template <class T>
-T* FindObjectOfType(bool includeInactive = false) {
-  T* found = nullptr;
+namespace detail {
+/// Walks the components of type T on loaded objects, in scene order, depth first, until `f`
+/// returns true. Inactive objects and disabled behaviours only when asked. Templates never.
+template <class T, class F>
+void VisitObjectsOfType(bool includeInactive, F&& f) {
   Engine::Current().ForEachObject(
       [&](GameObject& go) {
         for (Component* c : go.components()) {
@@ -244,31 +245,29 @@ T* FindObjectOfType(bool includeInactive = false) {
           if constexpr (std::is_base_of_v<Behaviour, T>) {
             if (!includeInactive && !t->enabled()) continue;
           }
-          found = t;
-          return true;
+          if (f(t)) return true;
         }
         return false;
       },
       includeInactive);
+}
+}  // namespace detail
+
+/// The first component of type T on an object of any loaded scene.
+template <class T>
+T* FindObjectOfType(bool includeInactive = false) {
+  T* found = nullptr;
+  detail::VisitObjectsOfType<T>(includeInactive, [&](T* t) { return (found = t) != nullptr; });
   return found;
 }
 
 template <class T>
 std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
   std::vector<T*> out;
-  Engine::Current().ForEachObject(
-      [&](GameObject& go) {
-        for (Component* c : go.components()) {
-          auto* t = dynamic_cast<T*>(c);
-          if (!t) continue;
-          if constexpr (std::is_base_of_v<Behaviour, T>) {
-            if (!includeInactive && !t->enabled()) continue;
-          }
-          out.push_back(t);
-        }
-        return false;
-      },
-      includeInactive);
+  detail::VisitObjectsOfType<T>(includeInactive, [&](T* t) {
+    out.push_back(t);
+    return false;
+  });
   return out;
 }
 
