@@ -19,6 +19,8 @@ Engine::Engine(EngineConfig config)
     : contentDir_(std::move(config.contentDir)), scheduler_(std::make_unique<detail::Scheduler>()) {
   assert(!gCurrent && "one engine at a time");
   gCurrent = this;
+  static std::uint64_t nextSerial = 1;
+  serial_ = nextSerial++;
   if (config.clock) {
     clock_ = std::move(config.clock);
   } else {

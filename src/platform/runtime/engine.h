@@ -67,6 +67,8 @@ class Engine {
 
   static Engine& Current();
   static bool HasCurrent();
+  /// Unique per engine in this process: state kept "for the rest of the run" is kept per engine.
+  std::uint64_t serial() const { return serial_; }
 
   /// Runs one frame.
   void Tick();
@@ -177,6 +179,7 @@ class Engine {
   void RemoveSceneIfEmpty(Scene& scene);
   static void CollectPostOrder(GameObject& go, std::vector<GameObject*>& out);
 
+  std::uint64_t serial_ = 0;
   std::unique_ptr<Clock> clock_;
   ManualClock* manualClock_ = nullptr;
   double startTime_ = 0.0;
@@ -234,18 +237,15 @@ void Engine::ForEachObject(F&& f, bool includeInactive) const {
 
 namespace detail {
 /// Walks the components of type T on loaded objects, in scene order, depth first, until `f`
-/// returns true. Inactive objects and disabled behaviours only when asked. Templates never.
+/// returns true. Objects inactive in the hierarchy only when asked (a disabled component of an
+/// active object counts). Templates never.
 template <class T, class F>
 void VisitObjectsOfType(bool includeInactive, F&& f) {
   Engine::Current().ForEachObject(
       [&](GameObject& go) {
         for (Component* c : go.components()) {
           auto* t = dynamic_cast<T*>(c);
-          if (!t) continue;
-          if constexpr (std::is_base_of_v<Behaviour, T>) {
-            if (!includeInactive && !t->enabled()) continue;
-          }
-          if (f(t)) return true;
+          if (t && f(t)) return true;
         }
         return false;
       },

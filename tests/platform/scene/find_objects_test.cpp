@@ -16,7 +16,7 @@ using engine::FindObjectsOfType;
 
 class FindObjectsTest : public engine::testing::WorldTest {};
 
-TEST_F(FindObjectsTest, SeesActiveEnabledOnesInSceneOrderUnlessTold) {
+TEST_F(FindObjectsTest, SeesActiveObjectsInSceneOrderUnlessTold) {
   auto* a = world.Add<Marker>("A");
   auto* hidden = world.Add<Marker>("Hidden");
   hidden->gameObject()->SetActive(false);
@@ -26,11 +26,12 @@ TEST_F(FindObjectsTest, SeesActiveEnabledOnesInSceneOrderUnlessTold) {
   world.Add<Other>("O");
 
   EXPECT_EQ(FindObjectOfType<Marker>(), a);
-  EXPECT_EQ(FindObjectsOfType<Marker>(), (std::vector<Marker*>{a, child}));
+  // A disabled component on an active object still counts; an inactive object does not.
+  EXPECT_EQ(FindObjectsOfType<Marker>(), (std::vector<Marker*>{a, child, off}));
   EXPECT_EQ(FindObjectsOfType<Marker>(true), (std::vector<Marker*>{a, child, hidden, off}));
 
   engine::DestroyImmediate(a->gameObject());
-  EXPECT_EQ(FindObjectOfType<Marker>(), nullptr);
+  EXPECT_EQ(FindObjectOfType<Marker>(), off);
   EXPECT_EQ(FindObjectOfType<Marker>(true), hidden);
 }
 
