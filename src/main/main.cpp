@@ -30,6 +30,10 @@ int main(int argc, char** argv) {
   app.add_option("--log-file", options.logFile, "Also append the log to this file");
   app.add_flag("--fail-on-error", options.failOnError,
                "Exit with status 1 when any error was logged");
+  app.add_option("--screenshot", options.screenshot,
+                 "Run on the manual clock and write the last frame to this PNG");
+  app.add_option("--device", options.device, "Screen profile of a device")
+      ->check(CLI::IsMember({"phone", "tablet"}));
 
   try {
     app.parse(argc, argv);

@@ -1,11 +1,19 @@
 #include "main/runner.h"
 
+#include <SDL.h>
+
 #include <csignal>
 #include <memory>
 
 #include "platform/app/application.h"
 #include "platform/content/content.h"
+#include "platform/input/key_code.h"
+#include "platform/input/screen.h"
 #include "platform/prefs/prefs.h"
+#include "platform/render/debug_overlay.h"
+#include "platform/render/desktop_window.h"
+#include "platform/render/offscreen_backend.h"
+#include "platform/render/render_system.h"
 #include "platform/runtime/engine.h"
 
 namespace orchard {
@@ -16,6 +24,119 @@ volatile std::sig_atomic_t gInterrupted = 0;
 void OnSignal(int) { gInterrupted = 1; }
 
 constexpr double kHeadlessFrame = 1.0 / 60.0;
+constexpr double kFrameCap = 1.0 / 60.0;
+
+bool StartScene(const RunOptions& options, const char* mode) {
+  using namespace engine;
+  std::string first = options.scene;
+  if (first.empty()) first = SceneManager::GetSceneNameByBuildIndex(0);
+  if (first.empty()) {
+    Log::Error("The build list has no scenes");
+    return false;
+  }
+  if (SceneManager::GetBuildIndexByName(first) < 0) {
+    Log::Error("Scene '{}' is not in the build list", first);
+    return false;
+  }
+  Log::Info("{} {} starting {} at scene '{}'", Application::productName(), Application::version(),
+            mode, first);
+  SceneManager::LoadScene(first);
+  return true;
+}
+
+long FrameLimit(const RunOptions& options) {
+  if (options.frames) return *options.frames;
+  if (options.seconds) return static_cast<long>(*options.seconds / kHeadlessFrame + 0.5);
+  return -1;
+}
+
+bool ApplyDevice(const RunOptions& options) {
+  if (options.device.empty()) return true;
+  if (!engine::Screen::ApplyProfile(options.device)) {
+    engine::Log::Error("Unknown device '{}'", options.device);
+    return false;
+  }
+  return true;
+}
+
+int RunHeadless(engine::Engine& engine, const RunOptions& options) {
+  if (!StartScene(options, "headless")) return 1;
+  const long limit = FrameLimit(options);
+  for (long frame = 0; limit < 0 || frame < limit; ++frame) {
+    engine.Step(kHeadlessFrame);
+    if (engine::Application::IsQuitRequested() || gInterrupted) break;
+  }
+  return 0;
+}
+
+int RunScreenshot(engine::Engine& engine, const RunOptions& options) {
+  using namespace engine;
+  int width = options.width, height = options.height;
+  if (!options.device.empty()) width = Screen::width(), height = Screen::height();
+  std::string error;
+  auto backend = render::OffscreenBackend::Create(width, height, error);
+  if (!backend) {
+    Log::Error("Cannot take a screenshot: no OpenGL context ({})", error);
+    return 1;
+  }
+  Screen::SetResolution(width, height);
+  if (!StartScene(options, "for a screenshot")) return 1;
+  render::OffscreenBackend* shot = backend.get();
+  long limit = FrameLimit(options);
+  if (limit < 1) limit = 1;
+  // Only the last frame is drawn: the ones before cost what a headless frame costs.
+  for (long frame = 0; frame < limit; ++frame) {
+    if (frame == limit - 1) render::RenderSystem::Get().SetBackend(std::move(backend));
+    engine.Step(kHeadlessFrame);
+    if (gInterrupted) break;
+  }
+  if (render::RenderSystem::Get().framesSubmitted() == 0) render::RenderSystem::Get().RenderNow();
+  if (!shot || render::RenderSystem::Get().backend() != shot) {
+    Log::Error("The run ended before the frame to capture");
+    return 1;
+  }
+  if (!shot->SavePng(options.screenshot, error)) {
+    Log::Error("Cannot write the screenshot: {}", error);
+    return 1;
+  }
+  Log::Info("Screenshot of frame {} written to {}", Time::frameCount, options.screenshot);
+  render::RenderSystem::Get().SetBackend(nullptr);
+  return 0;
+}
+
+int RunDesktop(engine::Engine& engine, const RunOptions& options) {
+  using namespace engine;
+  std::string error;
+  auto window =
+      render::DesktopWindow::Open(Application::productName(), options.width, options.height, error);
+  if (!window) {
+    Log::Error("Cannot open the window ({}); --headless runs without one", error);
+    return 1;
+  }
+  render::DebugOverlay overlay(*window);
+  window->AddShortcut({KeyCode::F1, "Debug overlay", [&overlay] { overlay.Toggle(); }});
+  auto& renderSystem = render::RenderSystem::Get();
+  renderSystem.SetBackend(window->TakeBackend());
+  renderSystem.afterSubmit = [&overlay] { overlay.Draw(); };
+  int status = StartScene(options, "in a window") ? 0 : 1;
+  const long limit = FrameLimit(options);
+  for (long frame = 0; status == 0 && (limit < 0 || frame < limit); ++frame) {
+    const Uint64 start = SDL_GetPerformanceCounter();
+    window->Poll();
+    engine.Tick();
+    window->Present();
+    if (Application::IsQuitRequested() || gInterrupted) break;
+    if (!window->vsync()) {
+      const double spent = static_cast<double>(SDL_GetPerformanceCounter() - start) /
+                           static_cast<double>(SDL_GetPerformanceFrequency());
+      if (spent < kFrameCap) SDL_Delay(static_cast<Uint32>((kFrameCap - spent) * 1000.0));
+    }
+  }
+  // GL objects go before the window's context.
+  renderSystem.afterSubmit = nullptr;
+  renderSystem.SetBackend(nullptr);
+  return status;
+}
 
 }  // namespace
 
@@ -37,38 +158,27 @@ int Run(const RunOptions& options) {
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
 
+  const bool manual = options.headless || !options.screenshot.empty();
   EngineConfig config;
   config.seed = options.seed;
+  if (!manual) config.clock = std::make_unique<RealClock>();
   if (!options.contentDir.empty()) config.contentDir = options.contentDir;
   int status = 0;
   {
     Engine engine(std::move(config));
     if (!Content::Mount(engine.contentDir())) return 1;
-    std::string first = options.scene;
-    if (first.empty()) first = SceneManager::GetSceneNameByBuildIndex(0);
-    if (first.empty()) {
-      Log::Error("The build list has no scenes");
-      return 1;
-    }
-    if (SceneManager::GetBuildIndexByName(first) < 0) {
-      Log::Error("Scene '{}' is not in the build list", first);
-      return 1;
-    }
-    Log::Info("{} {} starting headless at scene '{}'", Application::productName(),
-              Application::version(), first);
-    SceneManager::LoadScene(first);
-
-    long limit = -1;
-    if (options.frames) limit = *options.frames;
-    if (options.seconds) limit = static_cast<long>(*options.seconds / kHeadlessFrame + 0.5);
-    for (long frame = 0; limit < 0 || frame < limit; ++frame) {
-      engine.Step(kHeadlessFrame);
-      if (Application::IsQuitRequested() || gInterrupted) break;
+    if (!ApplyDevice(options)) return 1;
+    if (!options.screenshot.empty()) {
+      status = RunScreenshot(engine, options);
+    } else if (options.headless) {
+      status = RunHeadless(engine, options);
+    } else {
+      status = RunDesktop(engine, options);
     }
     engine.SendApplicationQuit();
   }
   Prefs::Close();
-  if (options.failOnError && Log::ErrorCount() > 0) {
+  if (status == 0 && options.failOnError && Log::ErrorCount() > 0) {
     fmt::print(stderr, "{} error(s) were logged during the run\n", Log::ErrorCount());
     status = 1;
   }

@@ -1,6 +1,7 @@
 #pragma once
-// The runners of the executable. Headless: the manual clock, 1/60 s of game time per frame, as
-// fast as the machine allows.
+// The runners of the executable. Desktop (the default): a window on the real clock. Headless: the
+// manual clock, 1/60 s of game time per frame, as fast as the machine allows, no renderer.
+// Screenshot: headless, then the last frame drawn offscreen into a PNG.
 
 #include <cstdint>
 #include <filesystem>
@@ -12,7 +13,13 @@
 namespace orchard {
 
 struct RunOptions {
-  bool headless = true;
+  bool headless = false;
+  /// Non-empty: render the last frame into this PNG (implies the manual clock).
+  std::string screenshot;
+  /// "phone" or "tablet": the Screen profile; empty keeps the desktop one.
+  std::string device;
+  int width = 1280;
+  int height = 720;
   std::optional<double> seconds;
   std::optional<long> frames;
   std::string scene;

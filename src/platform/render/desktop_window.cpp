@@ -1,0 +1,236 @@
+#include "platform/render/desktop_window.h"
+
+#include <SDL.h>
+
+#include "platform/app/application.h"
+#include "platform/input/input_injector.h"
+#include "platform/input/screen.h"
+#include "platform/runtime/engine.h"
+
+namespace engine::render {
+namespace {
+
+/// Forwards to the window's GL renderer, so the system can own a back end while the window
+/// keeps the renderer's size in step with the window.
+class WindowBackend final : public RenderBackend {
+ public:
+  explicit WindowBackend(std::unique_ptr<GlRenderer> gl) : gl_(std::move(gl)) {}
+  int width() const override { return gl_->width(); }
+  int height() const override { return gl_->height(); }
+  void Submit(const RenderFrame& frame) override { gl_->Submit(frame); }
+  GlRenderer* gl() const { return gl_.get(); }
+
+ private:
+  std::unique_ptr<GlRenderer> gl_;
+};
+
+int MouseButton(std::uint8_t sdl) {
+  switch (sdl) {
+    case SDL_BUTTON_LEFT:
+      return kMouseLeft;
+    case SDL_BUTTON_RIGHT:
+      return kMouseRight;
+    case SDL_BUTTON_MIDDLE:
+      return kMouseMiddle;
+    default:
+      return -1;
+  }
+}
+
+}  // namespace
+
+KeyCode KeyFromScancode(int scancode) {
+  const auto sc = static_cast<SDL_Scancode>(scancode);
+  if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) {
+    return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (sc - SDL_SCANCODE_A));
+  }
+  if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) {
+    return static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha1) + (sc - SDL_SCANCODE_1));
+  }
+  if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) {
+    return static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + (sc - SDL_SCANCODE_F1));
+  }
+  switch (sc) {
+    case SDL_SCANCODE_0:
+      return KeyCode::Alpha0;
+    case SDL_SCANCODE_BACKSPACE:
+      return KeyCode::Backspace;
+    case SDL_SCANCODE_TAB:
+      return KeyCode::Tab;
+    case SDL_SCANCODE_RETURN:
+      return KeyCode::Return;
+    case SDL_SCANCODE_ESCAPE:
+      return KeyCode::Escape;
+    case SDL_SCANCODE_SPACE:
+      return KeyCode::Space;
+    case SDL_SCANCODE_DELETE:
+      return KeyCode::Delete;
+    case SDL_SCANCODE_UP:
+      return KeyCode::UpArrow;
+    case SDL_SCANCODE_DOWN:
+      return KeyCode::DownArrow;
+    case SDL_SCANCODE_LEFT:
+      return KeyCode::LeftArrow;
+    case SDL_SCANCODE_RIGHT:
+      return KeyCode::RightArrow;
+    case SDL_SCANCODE_LSHIFT:
+      return KeyCode::LeftShift;
+    case SDL_SCANCODE_RSHIFT:
+      return KeyCode::RightShift;
+    case SDL_SCANCODE_LCTRL:
+      return KeyCode::LeftControl;
+    case SDL_SCANCODE_RCTRL:
+      return KeyCode::RightControl;
+    case SDL_SCANCODE_LALT:
+      return KeyCode::LeftAlt;
+    case SDL_SCANCODE_RALT:
+      return KeyCode::RightAlt;
+    default:
+      return KeyCode::None;
+  }
+}
+
+std::unique_ptr<DesktopWindow> DesktopWindow::Open(const std::string& title, int width, int height,
+                                                   std::string& error) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    error = std::string("SDL video: ") + SDL_GetError();
+    return nullptr;
+  }
+  auto w = std::unique_ptr<DesktopWindow>(new DesktopWindow());
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  w->window_ =
+      SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                       SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!w->window_) {
+    error = std::string("cannot open the window: ") + SDL_GetError();
+    return nullptr;
+  }
+  w->context_ = SDL_GL_CreateContext(w->window_);
+  if (!w->context_) {
+    error = std::string("cannot create the OpenGL 3.3 context: ") + SDL_GetError();
+    return nullptr;
+  }
+  SDL_GL_MakeCurrent(w->window_, w->context_);
+  w->vsync_ = SDL_GL_SetSwapInterval(1) == 0;
+  w->owned_ = GlRenderer::Create(error);
+  if (!w->owned_) return nullptr;
+  w->gl_ = w->owned_.get();
+  w->Resized();
+  return w;
+}
+
+DesktopWindow::~DesktopWindow() {
+  if (context_) {
+    SDL_GL_MakeCurrent(window_, context_);
+    owned_.reset();
+    SDL_GL_DeleteContext(context_);
+  }
+  if (window_) SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+std::unique_ptr<RenderBackend> DesktopWindow::TakeBackend() {
+  if (!owned_) return nullptr;
+  return std::make_unique<WindowBackend>(std::move(owned_));
+}
+
+void DesktopWindow::Resized() {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window_, &w, &h);
+  if (w <= 0 || h <= 0) return;
+  gl_->SetTarget(0, w, h);
+  Screen::SetResolution(w, h);
+}
+
+void DesktopWindow::Poll() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (eventHook && eventHook(e)) continue;
+    Handle(e);
+  }
+}
+
+void DesktopWindow::Handle(const SDL_Event& e) {
+  int drawW = 0, drawH = 0, winW = 0, winH = 0;
+  SDL_GL_GetDrawableSize(window_, &drawW, &drawH);
+  SDL_GetWindowSize(window_, &winW, &winH);
+  const float sx = winW > 0 ? static_cast<float>(drawW) / static_cast<float>(winW) : 1.f;
+  const float sy = winH > 0 ? static_cast<float>(drawH) / static_cast<float>(winH) : 1.f;
+  // Window points have y down; screen pixels have y up.
+  const auto toScreen = [&](int x, int y) {
+    return Vec2{static_cast<float>(x) * sx, static_cast<float>(drawH) - static_cast<float>(y) * sy};
+  };
+  switch (e.type) {
+    case SDL_QUIT:
+      Application::Quit();
+      break;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          Resized();
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          Engine::Current().SendApplicationFocus(true);
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          InputInjector::ReleaseAll();
+          Engine::Current().SendApplicationFocus(false);
+          break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+          minimised_ = true;
+          Engine::Current().SendApplicationPause(true);
+          break;
+        case SDL_WINDOWEVENT_RESTORED:
+          if (minimised_) Engine::Current().SendApplicationPause(false);
+          minimised_ = false;
+          break;
+        case SDL_WINDOWEVENT_CLOSE:
+          Application::Quit();
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      if (e.key.repeat) break;
+      const KeyCode key = KeyFromScancode(e.key.keysym.scancode);
+      if (key == KeyCode::None) break;
+      if (e.type == SDL_KEYUP) {
+        InputInjector::ReleaseKey(key);
+        break;
+      }
+      InputInjector::PressKey(key);
+      for (const Shortcut& s : shortcuts_) {
+        if (s.key == key && s.action) s.action();
+      }
+      break;
+    }
+    case SDL_MOUSEMOTION:
+      InputInjector::MovePointer(toScreen(e.motion.x, e.motion.y));
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      const int button = MouseButton(e.button.button);
+      if (button < 0) break;
+      InputInjector::MovePointer(toScreen(e.button.x, e.button.y));
+      if (e.type == SDL_MOUSEBUTTONDOWN) {
+        InputInjector::PressPointer(button);
+      } else {
+        InputInjector::ReleasePointer(button);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void DesktopWindow::Present() { SDL_GL_SwapWindow(window_); }
+
+}  // namespace engine::render

@@ -1,0 +1,69 @@
+#pragma once
+// DesktopWindow: the SDL2 window of a desktop run, with its OpenGL context and back end. Each
+// poll turns window events into input (through the InputInjector), application focus and pause,
+// and keyboard shortcuts; closing the window asks the application to quit.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/input/key_code.h"
+#include "platform/render/gl_renderer.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace engine::render {
+
+struct Shortcut {
+  KeyCode key = KeyCode::None;
+  std::string description;
+  std::function<void()> action;
+};
+
+class DesktopWindow {
+ public:
+  /// Null with `error` set when no window with OpenGL 3.3 can be opened.
+  static std::unique_ptr<DesktopWindow> Open(const std::string& title, int width, int height,
+                                             std::string& error);
+  ~DesktopWindow();
+  DesktopWindow(const DesktopWindow&) = delete;
+  DesktopWindow& operator=(const DesktopWindow&) = delete;
+
+  /// Drains window events into the engine. Call once per frame, before Engine::Tick.
+  void Poll();
+  /// Shows the frame drawn since the last call.
+  void Present();
+  /// True when vsync paces Present (else the runner caps the frame rate itself).
+  bool vsync() const { return vsync_; }
+
+  /// Keys pressed while the window has focus run these (the game adds its own).
+  void AddShortcut(Shortcut shortcut) { shortcuts_.push_back(std::move(shortcut)); }
+  const std::vector<Shortcut>& shortcuts() const { return shortcuts_; }
+  /// Sees every window event first (the debug overlay).
+  std::function<bool(const SDL_Event&)> eventHook;
+
+  SDL_Window* window() const { return window_; }
+  void* glContext() const { return context_; }
+  /// Hands the back end to the render system; the window keeps its size up to date.
+  std::unique_ptr<RenderBackend> TakeBackend();
+
+ private:
+  DesktopWindow() = default;
+  void Handle(const SDL_Event& e);
+  void Resized();
+
+  SDL_Window* window_ = nullptr;
+  void* context_ = nullptr;
+  GlRenderer* gl_ = nullptr;
+  std::unique_ptr<GlRenderer> owned_;
+  std::vector<Shortcut> shortcuts_;
+  bool vsync_ = false;
+  bool minimised_ = false;
+};
+
+/// The key of an SDL scancode (KeyCode::None for keys the game does not know).
+KeyCode KeyFromScancode(int scancode);
+
+}  // namespace engine::render

@@ -1,0 +1,46 @@
+#include "platform/render/offscreen_backend.h"
+
+namespace engine::render {
+
+std::unique_ptr<OffscreenBackend> OffscreenBackend::Create(int width, int height,
+                                                           std::string& error) {
+  if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
+    error = "offscreen size out of range";
+    return nullptr;
+  }
+  auto b = std::unique_ptr<OffscreenBackend>(new OffscreenBackend());
+  b->context_ = OffscreenContext::Create(error);
+  if (!b->context_) return nullptr;
+  b->target_ = std::make_unique<RenderTarget>(width, height);
+  if (!b->target_->complete()) {
+    error = "the offscreen framebuffer is incomplete";
+    return nullptr;
+  }
+  b->gl_ = GlRenderer::Create(error);
+  if (!b->gl_) return nullptr;
+  b->gl_->SetTarget(b->target_->framebuffer(), width, height);
+  return b;
+}
+
+OffscreenBackend::~OffscreenBackend() {
+  // GL objects go while their context is still current.
+  if (context_) context_->MakeCurrent();
+  gl_.reset();
+  target_.reset();
+}
+
+void OffscreenBackend::Submit(const RenderFrame& frame) {
+  context_->MakeCurrent();
+  gl_->Submit(frame);
+}
+
+std::vector<std::uint8_t> OffscreenBackend::ReadPixels() const {
+  context_->MakeCurrent();
+  return target_->ReadPixels();
+}
+
+bool OffscreenBackend::SavePng(const std::string& path, std::string& error) const {
+  return WritePng(path, width(), height(), ReadPixels(), error);
+}
+
+}  // namespace engine::render

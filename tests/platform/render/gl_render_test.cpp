@@ -1,0 +1,163 @@
+// The OpenGL back end drawing a small fixture scene offscreen, checked pixel by pixel. Skipped
+// (with the reason) only where no GL context can be made.
+
+#include <gtest/gtest.h>
+
+#include "platform/input/screen.h"
+#include "platform/render/camera.h"
+#include "platform/render/gl_context.h"
+#include "platform/render/line_renderer.h"
+#include "platform/render/mesh_filter.h"
+#include "platform/render/offscreen_backend.h"
+#include "platform/render/outline.h"
+#include "platform/render/render_system.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/canvas_group.h"
+#include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/text.h"
+#include "support/world.h"
+
+namespace engine {
+namespace {
+
+constexpr int kW = 320, kH = 180;
+
+struct Rgba {
+  int r, g, b, a;
+};
+
+class GlScene : public testing::WorldTest {
+ protected:
+  void SetUp() override {
+    std::string error;
+    auto backend = render::OffscreenBackend::Create(kW, kH, error);
+    if (!backend) GTEST_SKIP() << "no OpenGL context on this machine: " << error;
+    backend_ = backend.get();
+    render::RenderSystem::Get().SetBackend(std::move(backend));
+    render::RenderSystem::Get().clearColor = Color(0, 0, 0, 1);
+    render::RenderSystem::Get().ambientLight = Color(0.2f, 0.2f, 0.2f, 1);
+    Screen::SetResolution(kW, kH);
+
+    auto* cam = world.Add<Camera>("Main Camera");
+    cam->gameObject()->tag = kMainCameraTag;
+    cam->transform()->SetPosition({0, 0, -5});
+    auto* sun = world.Add<Light>("Sun");
+    sun->transform()->SetEulerAngles({0, 0, 0});  // shining along +Z, straight at the cube's face
+    sun->intensity = 0.8f;
+
+    auto* cube = world.Create("Cube");
+    cube->AddComponent<MeshFilter>()->mesh = Mesh::CreatePrimitive(PrimitiveType::Cube);
+    cubeRenderer = cube->AddComponent<MeshRenderer>();
+    cubeRenderer->material()->SetColor(Color(1, 0, 0, 1));
+    outline = cube->AddComponent<Outline>();
+    outline->outlineColor = Color(0, 1, 0, 1);
+    outline->outlineWidth = 4.f;
+    outline->SetEnabled(false);
+
+    auto* line = world.Add<LineRenderer>("Line");
+    line->positions = {{-3, 1.6f, 0}, {3, 1.6f, 0}};
+    line->startWidth = line->endWidth = 0.2f;
+    line->startColor = line->endColor = Color(0, 0, 1, 1);
+
+    auto* canvasGo = world.Create("Canvas");
+    canvasGo->AddComponent<ui::Canvas>()->uiScaleMode = ui::ScaleMode::ConstantPixelSize;
+    bar = AddUi<ui::Image>(canvasGo, {10, 10}, {100, 20});
+    bar->color = Color(1, 1, 1, 1);
+    bar->type = ui::ImageType::Filled;
+    bar->fillMethod = ui::FillMethod::Horizontal;
+    bar->SetFillAmount(0.5f);
+    label = AddUi<ui::Text>(canvasGo, {10, 130}, {200, 40});
+    label->text = "Hi <b>there</b>";
+    label->fontSize = 24;
+    label->color = Color(1, 1, 1, 1);
+  }
+
+  template <class G>
+  G* AddUi(GameObject* parent, Vec2 at, Vec2 size) {
+    auto* go = world.Create("Ui", parent->transform());
+    auto* rt = go->AddComponent<ui::RectTransform>();
+    rt->anchorMin = rt->anchorMax = rt->pivot = {0, 0};
+    rt->anchoredPosition = at;
+    rt->sizeDelta = size;
+    return go->AddComponent<G>();
+  }
+
+  void Render() {
+    world.Step();
+    pixels_ = backend_->ReadPixels();
+  }
+  /// x from the left, y from the bottom, as screen points count.
+  Rgba At(int x, int y) const {
+    const std::size_t i =
+        (static_cast<std::size_t>(kH - 1 - y) * kW + static_cast<std::size_t>(x)) * 4;
+    return {pixels_[i], pixels_[i + 1], pixels_[i + 2], pixels_[i + 3]};
+  }
+  static bool IsBackground(Rgba p) { return p.r < 8 && p.g < 8 && p.b < 8; }
+
+  render::OffscreenBackend* backend_ = nullptr;
+  MeshRenderer* cubeRenderer = nullptr;
+  Outline* outline = nullptr;
+  ui::Image* bar = nullptr;
+  ui::Text* label = nullptr;
+  std::vector<std::uint8_t> pixels_;
+};
+
+TEST_F(GlScene, LitCubeLineFilledImageAndText) {
+  Render();
+  // The face toward the camera: red times (ambient 0.2 + sun 0.8 head on).
+  const Rgba centre = At(kW / 2, kH / 2);
+  EXPECT_NEAR(centre.r, 255, 3);
+  EXPECT_LT(centre.g, 4);
+  EXPECT_LT(centre.b, 4);
+  EXPECT_TRUE(IsBackground(At(kW / 2 + 60, kH / 2))) << "nothing beside the cube";
+
+  // y = 1.6 at distance 5 with a 60 degree view: 0.554 of the half height above the centre.
+  const int lineY = kH / 2 + static_cast<int>(0.554f * kH / 2);
+  const Rgba line = At(kW / 2 + 40, lineY);
+  EXPECT_EQ(line.r, 0);
+  EXPECT_EQ(line.b, 255) << "lines are unlit";
+
+  // The half-filled bar covers x 10..60 of its 10..110 rect.
+  for (int x : {12, 35, 58}) EXPECT_EQ(At(x, 20).r, 255) << x;
+  for (int x : {62, 85, 108}) EXPECT_TRUE(IsBackground(At(x, 20))) << x;
+
+  int lit = 0;
+  for (int y = 130; y < 170; ++y) {
+    for (int x = 10; x < 210; ++x) lit += IsBackground(At(x, y)) ? 0 : 1;
+  }
+  EXPECT_GT(lit, 150) << "the text's box shows glyphs";
+  EXPECT_LT(lit, 200 * 40 / 2) << "but not a filled box";
+}
+
+TEST_F(GlScene, OutlineShowsOnlyWhileEnabledAndCanvasGroupFades) {
+  // The cube's right edge: 0.5 / (4.5 * tan 30) of the half height from the centre, in pixels.
+  const int edge = kW / 2 + static_cast<int>(0.5f / (4.5f * 0.57735f) * kH / 2);
+  Render();
+  EXPECT_TRUE(IsBackground(At(edge + 2, kH / 2)));
+  outline->SetEnabled(true);
+  Render();
+  const Rgba ring = At(edge + 2, kH / 2);
+  EXPECT_EQ(ring.g, 255);
+  EXPECT_EQ(ring.r, 0);
+  EXPECT_NEAR(At(kW / 2, kH / 2).r, 255, 3) << "the cube itself keeps its colour";
+
+  auto* group = bar->transform()->parent()->gameObject()->AddComponent<ui::CanvasGroup>();
+  group->alpha = 0.5f;
+  Render();
+  EXPECT_NEAR(At(20, 20).r, 128, 3);
+}
+
+TEST(GlFiles, WritesPngsAndRejectsBadPictures) {
+  testing::TempDir dir;
+  std::string error;
+  const std::vector<std::uint8_t> px(4 * 2 * 4, 200);
+  EXPECT_TRUE(render::WritePng((dir.path() / "a.png").string(), 4, 2, px, error)) << error;
+  EXPECT_GT(std::filesystem::file_size(dir.path() / "a.png"), 0u);
+  EXPECT_FALSE(render::WritePng((dir.path() / "b.png").string(), 5, 2, px, error));
+  EXPECT_FALSE(render::WritePng((dir.path() / "no" / "such" / "c.png").string(), 4, 2, px, error));
+  EXPECT_NE(error.find("c.png"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace engine
