@@ -2,9 +2,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include <iostream>
 #include <map>
 
 #include "main/runner.h"
+#include "shell/save_dump.h"
 
 int main(int argc, char** argv) {
   orchard::RunOptions options;
@@ -32,6 +34,9 @@ int main(int argc, char** argv) {
                "Exit with status 1 when any error was logged");
   app.add_option("--screenshot", options.screenshot,
                  "Run on the manual clock and write the last frame to this PNG");
+  std::string dumpSave;
+  auto* dumpOpt =
+      app.add_option("--dump-save", dumpSave, "Print the record of a save file as JSON and exit");
   app.add_option("--device", options.device, "Screen profile of a device")
       ->check(CLI::IsMember({"phone", "tablet"}));
 
@@ -54,5 +59,6 @@ int main(int argc, char** argv) {
       {"warning", engine::LogLevel::Warning},
       {"error", engine::LogLevel::Error}};
   options.logLevel = kLevels.at(logLevel);
+  if (*dumpOpt) return DumpSaveFile(dumpSave, std::cout, std::cerr);
   return orchard::Run(options);
 }

@@ -118,3 +118,40 @@ TEST(OrchardCliContent, LogFileReceivesTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OrchardCliSave, DumpSavePrintsTheRecordOrWhyItCannot) {
+  TempDir scratch;
+  const auto data = scratch.path() / "data";
+  // A launch creates the save file through the first scene's data manager.
+  ASSERT_EQ(
+      RunOrchard({"--headless", "--frames", "3", "--data-dir", data.string()}, scratch).status, 0);
+  const RunResult ok = RunOrchard({"--dump-save", (data / "TinyHeron.Data").string()}, scratch);
+  EXPECT_EQ(ok.status, 0) << ok.output;
+  EXPECT_NE(ok.output.find("\"LevelSceneName\": \"Level10\""), std::string::npos) << ok.output;
+
+  WriteFile(scratch.path() / "junk.Data", "not a save");
+  const RunResult bad =
+      RunOrchard({"--dump-save", (scratch.path() / "junk.Data").string()}, scratch);
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.output.find("cannot read the save file"), std::string::npos) << bad.output;
+}
+
+TEST(OrchardCliScreenshot, WritesAPngWithoutADisplay) {
+  TempDir scratch;
+  const auto shot = scratch.path() / "shot.png";
+  const RunResult r = RunOrchard({"--screenshot", shot.string(), "--scene", "RenderCheck",
+                                  "--frames", "3", "--data-dir", (scratch.path() / "d").string()},
+                                 scratch);
+  if (r.status == 1 && r.output.find("no OpenGL context") != std::string::npos) {
+    GTEST_SKIP() << "no OpenGL context on this machine: " << r.output;
+  }
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::ifstream in(shot, std::ios::binary);
+  char magic[8] = {};
+  in.read(magic, 8);
+  EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+}
+
+}  // namespace
