@@ -177,6 +177,8 @@ int Run(const RunOptions& options) {
     }
     engine.SendApplicationQuit();
   }
+  // Cached assets go with the run, not with the process's static destructors.
+  Content::ClearCache();
   Prefs::Close();
   if (status == 0 && options.failOnError && Log::ErrorCount() > 0) {
     fmt::print(stderr, "{} error(s) were logged during the run\n", Log::ErrorCount());

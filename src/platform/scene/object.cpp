@@ -3,7 +3,7 @@
 namespace engine {
 namespace detail {
 
-ObjectTable gObjects;
+ObjectTable& gObjects = *new ObjectTable();
 
 ObjectTable::ObjectTable() { slots_.emplace_back(); }
 

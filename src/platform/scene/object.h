@@ -41,7 +41,8 @@ class ObjectTable {
   std::vector<std::uint32_t> free_;
 };
 
-extern ObjectTable gObjects;
+/// Never destroyed: assets cached in statics may release objects during static destruction.
+extern ObjectTable& gObjects;
 
 }  // namespace detail
 
