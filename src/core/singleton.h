@@ -29,7 +29,7 @@ class Singleton : public engine::Behaviour {
                            "returning null.");
       return nullptr;
     }
-    std::lock_guard<std::mutex> hold(Lock());
+    std::lock_guard<std::recursive_mutex> hold(Lock());
     if (!s._instance) {
       const auto found = engine::FindObjectsOfType<T>();
       if (!found.empty()) s._instance = found.front();
@@ -52,6 +52,7 @@ class Singleton : public engine::Behaviour {
     return s._instance.Get();
   }
 
+  /// A deriving class that overrides OnDestroy calls this first.
   void OnDestroy() override { CurrentState().applicationIsQuitting = true; }
 
  private:
@@ -68,8 +69,9 @@ class Singleton : public engine::Behaviour {
     if (state.engine != serial) state = State{serial, {}, false};
     return state;
   }
-  static std::mutex& Lock() {
-    static std::mutex lock;  // created once, when the type is first used
+  // Recursive: a T whose Awake reads Instance runs inside the creation below, on this thread.
+  static std::recursive_mutex& Lock() {
+    static std::recursive_mutex lock;  // created once, when the type is first used
     return lock;
   }
   static std::string FullName() {

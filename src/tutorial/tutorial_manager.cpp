@@ -1,0 +1,15 @@
+#include "tutorial/tutorial_manager.h"
+
+#include "platform/content/type_registry.h"
+
+void TutorialManager::StartTutorial() {}
+
+void TutorialManager::Reflect(engine::Reflector<TutorialManager>& r) {
+  r.Field("currentDialogue", &TutorialManager::currentDialogue);
+  r.Field("Toutorial_Fruit", &TutorialManager::Toutorial_Fruit);
+  r.Field("Dummy_Fruit", &TutorialManager::Dummy_Fruit);
+  r.Field("Buzzer_Dilouge", &TutorialManager::Buzzer_Dilouge);
+  r.Method("StartTutorial", &TutorialManager::StartTutorial);
+}
+
+ORCHARD_REGISTER_TYPE(TutorialManager, "TutorialManager")
