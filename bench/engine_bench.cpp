@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "alloc_counter.h"
+#include "bench_report.h"
 #include "platform/content/instantiate.h"
 #include "platform/content/type_registry.h"
 #include "platform/runtime/engine.h"
@@ -337,28 +338,8 @@ BENCHMARK(BM_DestroyImmediate);
 // Summary from the same run
 // ---------------------------------------------------------------------------------------------
 
-struct Result {
-  double nsPerIteration = 0;
-  std::map<std::string, double> counters;
-};
-
-class CapturingReporter : public benchmark::ConsoleReporter {
- public:
-  // A custom reporter does not get the --benchmark_color choice; colour only on a terminal.
-  CapturingReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
-      Result r;
-      r.nsPerIteration =
-          run.GetAdjustedCPUTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
-      for (const auto& [name, counter] : run.counters) r.counters[name] = counter.value;
-      results[run.benchmark_name()] = r;
-    }
-  }
-  std::map<std::string, Result> results;
-};
+using bench::CapturingReporter;
+using bench::Result;
 
 const Result* Find(const CapturingReporter& rep, const std::string& name) {
   auto it = rep.results.find(name);
@@ -444,12 +425,4 @@ void PrintSummary(const CapturingReporter& rep) {
 ORCHARD_REGISTER_TYPE(BenchPart, "Bench::BenchPart")
 ORCHARD_REGISTER_TYPE(BenchRoster, "Bench::BenchRoster")
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  CapturingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  PrintSummary(reporter);
-  return 0;
-}
+int main(int argc, char** argv) { return bench::RunWithSummary(argc, argv, PrintSummary); }

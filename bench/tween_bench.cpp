@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "alloc_counter.h"
+#include "bench_report.h"
 #include "platform/runtime/engine.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/transform.h"
@@ -198,27 +199,8 @@ BENCHMARK(BM_CreationPlainLoop)->Unit(benchmark::kMicrosecond);
 // Summary from the same run
 // ---------------------------------------------------------------------------------------------
 
-struct Result {
-  double nsPerIteration = 0;
-  std::map<std::string, double> counters;
-};
-
-class CapturingReporter : public benchmark::ConsoleReporter {
- public:
-  CapturingReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
-      Result r;
-      r.nsPerIteration =
-          run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
-      for (const auto& [name, counter] : run.counters) r.counters[name] = counter.value;
-      results[run.benchmark_name()] = r;
-    }
-  }
-  std::map<std::string, Result> results;
-};
+using bench::CapturingReporter;
+using bench::Result;
 
 void Line(const CapturingReporter& rep, const char* label, const char* tweens, const char* plain,
           int items, double goalNs) {
@@ -253,12 +235,4 @@ void PrintSummary(const CapturingReporter& rep) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  CapturingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintSummary(reporter);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::RunWithSummary(argc, argv, PrintSummary, true); }
