@@ -1,5 +1,7 @@
 #include "clinic/ui_manager.h"
 
+#include "platform/app/application.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -123,7 +125,7 @@ Routine UIManager::LoadingScenee(std::string scene) {
 }
 
 void UIManager::RateUs() {
-  // The application layer cannot open a store page yet; the press still sounds.
+  Application::OpenURL(RateUsLink);
   SoundPlayer::PlayClickSound();
 }
 
@@ -258,6 +260,7 @@ void UIManager::Reflect(Reflector<UIManager>& r) {
   r.Method("LoadScene", &UIManager::LoadScene);
   r.Method("LoadingScenee", &UIManager::LoadingScenee);
   r.Method("RateUs", &UIManager::RateUs);
+  r.Field("RateUsLink", &UIManager::RateUsLink);
   r.Method("SetTimeScale", &UIManager::SetTimeScale);
   r.Method("SetControls", &UIManager::SetControls);
   r.Method("Focus", &UIManager::Focus);

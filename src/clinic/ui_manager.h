@@ -59,6 +59,9 @@ class UIManager : public SceneSingleton<UIManager> {
   /// The washing panel (progress slider and percentage).
   engine::Ref<engine::GameObject> washing;
   bool isFocus = false;
+  /// The store page of the rate-us link; a setting of the scene.
+  std::string RateUsLink =
+      "https://play.google.com/store/apps/details?id=com.tinyheron.orchardinfirmary";
   /// The running scene load; run-time state, not scene data.
   engine::AsyncOperation operation;
 

@@ -105,6 +105,7 @@ int RunScreenshot(engine::Engine& engine, const RunOptions& options) {
 }
 
 int RunDesktop(engine::Engine& engine, const RunOptions& options) {
+  engine::Application::SetLaunchUrls(true);
   using namespace engine;
   std::string error;
   auto window =

@@ -1,9 +1,15 @@
 #include "platform/app/application.h"
 
+#include <spawn.h>
+
+#include <csignal>
 #include <cstdlib>
+#include <string_view>
 #include <system_error>
 
 #include "platform/runtime/log.h"
+
+extern char** environ;
 
 namespace engine {
 namespace {
@@ -11,6 +17,8 @@ namespace {
 struct AppState {
   std::filesystem::path dataPath;
   bool quit = false;
+  bool launchUrls = false;
+  std::vector<std::string> openedUrls;
 };
 
 AppState& State() {
@@ -52,8 +60,40 @@ void Application::SetPersistentDataPath(const std::filesystem::path& path) {
   EnsureFolder(path);
 }
 
+bool Application::OpenURL(const std::string& url) {
+  static constexpr std::string_view kSchemes[] = {"http://", "https://", "market://",
+                                                  "itms-apps://"};
+  bool allowed = false;
+  for (std::string_view scheme : kSchemes) allowed = allowed || url.rfind(scheme, 0) == 0;
+  // Control characters would let a link smuggle arguments or terminal codes into the handler.
+  for (unsigned char c : url) allowed = allowed && c > 0x20 && c != 0x7f;
+  if (!allowed) {
+    Log::Error("Refusing to open a link that is not an http, https or store address");
+    return false;
+  }
+  AppState& s = State();
+  s.openedUrls.push_back(url);
+  if (!s.launchUrls) return true;
+  char* argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(url.c_str()), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) {
+    Log::Warning("Cannot open {}: no xdg-open", url);
+    return false;
+  }
+  // Reap it later; the handler runs on its own.
+  std::signal(SIGCHLD, SIG_IGN);
+  return true;
+}
+
+void Application::SetLaunchUrls(bool launch) { State().launchUrls = launch; }
+
+const std::vector<std::string>& Application::openedUrls() { return State().openedUrls; }
+
 void Application::Quit() { State().quit = true; }
 bool Application::IsQuitRequested() { return State().quit; }
-void Application::ResetQuit() { State().quit = false; }
+void Application::ResetQuit() {
+  State().quit = false;
+  State().openedUrls.clear();
+}
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -23,6 +24,13 @@ class Application {
   static std::filesystem::path DefaultDataPath();
   /// The shipped content folder of this build.
   static std::filesystem::path DefaultContentDir();
+
+  /// Opens an http, https or store link (market:, itms-apps:) in the system's handler, started
+  /// without a shell. Other schemes are refused with an error. Until the desktop runner calls
+  /// SetLaunchUrls(true), links are only recorded (tests, headless runs, bots).
+  static bool OpenURL(const std::string& url);
+  static void SetLaunchUrls(bool launch);
+  static const std::vector<std::string>& openedUrls();
 
   /// Asks the runner to stop after the current frame.
   static void Quit();
