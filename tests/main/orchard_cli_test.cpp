@@ -87,7 +87,11 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{{"--headless", "--frames", "30", "--fail-on-error"}, 0, "starting headless"},
         CliCase{
             {"--headless", "--seconds", "60", "--seed", "7", "--fail-on-error"}, 0, "scene 'Boot'"},
-        CliCase{{"--headless", "--frames", "3", "--scene", "Nowhere"}, 1, "Nowhere"}));
+        CliCase{{"--headless", "--frames", "3", "--scene", "Nowhere"}, 1, "Nowhere"},
+        // A minute of the clinic, as a bot would leave it running.
+        CliCase{{"--headless", "--scene", "GamePlay", "--seconds", "60", "--fail-on-error"},
+                0,
+                "scene 'GamePlay'"}));
 
 TEST(OrchardCliContent, BrokenContentFailsTheRunWithTheFileNamed) {
   TempDir scratch;
