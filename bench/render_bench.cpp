@@ -1,5 +1,6 @@
 // Render costs of a frame with 300 lit meshes, a few lines and a particle system at 1280x720
-// offscreen: gathering the scene into a frame (CPU) apart from GL submission (until glFinish).
+// offscreen (or, with --clinic, of the shipped clinic scene "GamePlay"): gathering the scene into
+// a frame (CPU) apart from GL submission (until glFinish).
 // Each is reported in ms and as a share of the 16.6 ms frame budget; the baseline is a bare
 // clear-and-finish of the same target in this same run.
 
@@ -10,6 +11,8 @@
 #include <random>
 #include <string>
 
+#include "platform/app/application.h"
+#include "platform/content/content.h"
 #include "platform/input/screen.h"
 #include "platform/render/camera.h"
 #include "platform/render/line_renderer.h"
@@ -27,6 +30,7 @@ using namespace engine;
 constexpr int kMeshes = 300;
 constexpr int kWidth = 1280, kHeight = 720;
 constexpr double kBudgetMs = 1000.0 / 60.0;
+bool gClinic = false;
 
 struct Fixture {
   std::unique_ptr<Engine> engine;
@@ -40,6 +44,12 @@ struct Fixture {
     backend = b.get();
     render::RenderSystem::Get().SetBackend(std::move(b));
     Screen::SetResolution(kWidth, kHeight);
+    if (gClinic) {
+      if (!Content::Mount(Application::DefaultContentDir())) error = "content did not mount";
+      SceneManager::LoadScene("GamePlay");
+      for (int i = 0; i < 60; ++i) engine->Step(1.0 / 60.0);
+      return;
+    }
     auto* cam = GameObject::Create("Main Camera");
     cam->tag = kMainCameraTag;
     cam->AddComponent<Camera>();
@@ -138,4 +148,20 @@ BENCHMARK(BM_WholeFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // Our own switch, taken out before the benchmark library sees the arguments.
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--clinic") {
+      gClinic = true;
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
