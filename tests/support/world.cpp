@@ -8,6 +8,8 @@
 
 namespace engine::testing {
 
+std::filesystem::path SourceDir() { return ORCHARD_SOURCE_DIR; }
+
 TempDir::TempDir() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "orchard-test-XXXXXX").string();
   if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");

@@ -81,6 +81,10 @@ class WorldTest : public ::testing::Test {
   World world;
 };
 
+/// The source tree's root, for test data files kept beside the tests (tests/...). Absolute, so it
+/// does not depend on the working folder or on how the compiler cache rewrites paths.
+std::filesystem::path SourceDir();
+
 /// A temporary folder removed at the end of the scope.
 class TempDir {
  public:

@@ -69,7 +69,9 @@ struct Waiter : engine::Behaviour {
   }
 };
 
-std::filesystem::path DataDir() { return std::filesystem::path(__FILE__).parent_path() / "data"; }
+std::filesystem::path DataDir() {
+  return engine::testing::SourceDir() / "tests/platform/content/data";
+}
 
 struct LoadRecord {
   std::string scene;
