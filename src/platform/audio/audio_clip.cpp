@@ -236,27 +236,28 @@ ClipResult AudioClip::FromWav(std::span<const std::uint8_t> bytes) {
   }
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (!rw) return serial::Error{"WAV: " + SdlError()};
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec wavFormat{};
   WavBuffer wav;
   Uint32 length = 0;
-  if (!SDL_LoadWAV_RW(rw, 1, &spec, &wav.data, &length)) {
+  if (!SDL_LoadWAV_RW(rw, 1, &wavFormat, &wav.data, &length)) {
     return serial::Error{"WAV: cannot decode (" + SdlError() + ")"};
   }
-  if (spec.channels < 1 || spec.freq < kMinSampleRate || spec.freq > kMaxSampleRate) {
-    return serial::Error{"WAV: " + std::to_string(spec.channels) + " channels at " +
-                         std::to_string(spec.freq) + " Hz is not supported"};
+  if (wavFormat.channels < 1 || wavFormat.freq < kMinSampleRate ||
+      wavFormat.freq > kMaxSampleRate) {
+    return serial::Error{"WAV: " + std::to_string(wavFormat.channels) + " channels at " +
+                         std::to_string(wavFormat.freq) + " Hz is not supported"};
   }
-  const std::size_t frameBytes = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
+  const std::size_t frameBytes = SDL_AUDIO_BITSIZE(wavFormat.format) / 8 * wavFormat.channels;
   const std::size_t frames = length / frameBytes;
-  if (static_cast<double>(frames) / spec.freq > kMaxSeconds) {
-    return serial::Error{"WAV: " + std::to_string(frames / spec.freq) +
+  if (static_cast<double>(frames) / wavFormat.freq > kMaxSeconds) {
+    return serial::Error{"WAV: " + std::to_string(frames / wavFormat.freq) +
                          " seconds, over the limit of " +
                          std::to_string(static_cast<int>(kMaxSeconds))};
   }
-  const int outChannels = spec.channels > 2 ? 2 : spec.channels;
+  const int outChannels = wavFormat.channels > 2 ? 2 : wavFormat.channels;
   SDL_AudioCVT cvt;
-  if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, outChannels,
-                        spec.freq) < 0) {
+  if (SDL_BuildAudioCVT(&cvt, wavFormat.format, wavFormat.channels, wavFormat.freq, AUDIO_F32SYS,
+                        outChannels, wavFormat.freq) < 0) {
     return serial::Error{"WAV: cannot convert (" + SdlError() + ")"};
   }
   const std::size_t inBytes = frames * frameBytes;
@@ -269,7 +270,7 @@ ClipResult AudioClip::FromWav(std::span<const std::uint8_t> bytes) {
   }
   const std::size_t outBytes = cvt.needed ? static_cast<std::size_t>(cvt.len_cvt) : inBytes;
   auto clip = std::make_shared<AudioClip>();
-  clip->sampleRate = spec.freq;
+  clip->sampleRate = wavFormat.freq;
   clip->channels = outChannels;
   clip->samples.resize(outBytes / sizeof(float) / outChannels * outChannels);
   if (!clip->samples.empty()) {
