@@ -1,18 +1,14 @@
 // The executable as players, CI and bots run it: options, exit statuses, headless runs.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/process.h"
 #include "support/world.h"
-
-extern char** environ;
 
 namespace {
 
@@ -24,29 +20,12 @@ struct RunResult {
 };
 
 RunResult RunOrchard(const std::vector<std::string>& args, const TempDir& scratch) {
-  const std::string exe = std::string(ORCHARD_TEST_BINARY_DIR) + "/orchard";
-  const std::string out = (scratch.path() / "out.txt").string();
-  std::vector<std::string> all{exe};
+  std::vector<std::string> all{std::string(ORCHARD_TEST_BINARY_DIR) + "/orchard"};
   all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  pid_t pid = 0;
+  const auto out = scratch.path() / "out.txt";
   RunResult r;
-  if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  std::ifstream in(out);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  r.output = ss.str();
+  r.status = engine::testing::Spawn(all, out);
+  r.output = engine::testing::ReadText(out);
   return r;
 }
 
