@@ -19,7 +19,8 @@ namespace engine {
 class GameObject;
 class Scene;
 
-using AssetLoader = std::function<std::shared_ptr<void>(const std::string& name, std::string& error)>;
+using AssetLoader =
+    std::function<std::shared_ptr<void>(const std::string& name, std::string& error)>;
 
 class Content {
  public:

@@ -72,9 +72,11 @@ void CopyValue(const ValueType& type, void* dst, const void* src, const RemapTab
       if (!rec) return;
       // Walk the same fields on both sides.
       std::vector<void*> sources;
-      rec->ForEachField(const_cast<void*>(src), [&](const FieldInfo&, void* p) { sources.push_back(p); });
+      rec->ForEachField(const_cast<void*>(src),
+                        [&](const FieldInfo&, void* p) { sources.push_back(p); });
       std::size_t i = 0;
-      rec->ForEachField(dst, [&](const FieldInfo& f, void* p) { CopyValue(*f.type, p, sources[i++], map); });
+      rec->ForEachField(
+          dst, [&](const FieldInfo& f, void* p) { CopyValue(*f.type, p, sources[i++], map); });
       return;
     }
     case ValueKind::Event: {
@@ -83,7 +85,8 @@ void CopyValue(const ValueType& type, void* dst, const void* src, const RemapTab
       d.persistentCalls() = s.persistentCalls();
       for (PersistentCall& call : d.persistentCalls()) {
         const Object* o = call.target.GetObject();
-        if (auto it = o ? map.find(o) : map.end(); it != map.end()) call.target = RefBase(it->second);
+        if (auto it = o ? map.find(o) : map.end(); it != map.end())
+          call.target = RefBase(it->second);
         if (auto* r = std::get_if<RefBase>(&call.argument)) {
           const Object* a = r->GetObject();
           if (auto it = a ? map.find(a) : map.end(); it != map.end()) *r = RefBase(it->second);

@@ -13,8 +13,8 @@ GameObject* Instantiate(const GameObject& original, const Vec3& position, const 
                         Transform* parent = nullptr);
 
 template <class T>
-  requires std::is_base_of_v<Component, T>
-T* Instantiate(const T& component, Transform* parent = nullptr) {
+requires std::is_base_of_v<Component, T> T* Instantiate(const T& component,
+                                                        Transform* parent = nullptr) {
   const GameObject* src = component.gameObject();
   const auto all = src->template GetComponents<T>();
   std::size_t index = 0;

@@ -190,7 +190,9 @@ template <class... A>
 struct IsEvent<Event<A...>> : std::true_type {};
 
 template <class T>
-concept Reflectable = requires { &T::Reflect; };
+concept Reflectable = requires {
+  &T::Reflect;
+};
 
 template <class V>
 const ValueType& ValueTypeOf();
@@ -223,7 +225,9 @@ ValueType MakeValueType() {
     t.getInt = [](const void* p) -> std::int64_t {
       return static_cast<std::int64_t>(static_cast<U>(*static_cast<const V*>(p)));
     };
-    t.setInt = [](void* p, std::int64_t v) { *static_cast<V*>(p) = static_cast<V>(static_cast<U>(v)); };
+    t.setInt = [](void* p, std::int64_t v) {
+      *static_cast<V*>(p) = static_cast<V>(static_cast<U>(v));
+    };
   } else if constexpr (std::is_integral_v<V>) {
     t.kind = ValueKind::Int;
     t.name = std::is_signed_v<V> ? "int" : "unsigned int";
@@ -240,7 +244,9 @@ ValueType MakeValueType() {
     t.kind = ValueKind::Float;
     t.name = "float";
     t.assign = &Assign<V>;
-    t.getFloat = [](const void* p) -> double { return static_cast<double>(*static_cast<const V*>(p)); };
+    t.getFloat = [](const void* p) -> double {
+      return static_cast<double>(*static_cast<const V*>(p));
+    };
     t.setFloat = [](void* p, double v) { *static_cast<V*>(p) = static_cast<V>(v); };
   } else if constexpr (std::is_same_v<V, std::string>) {
     t.kind = ValueKind::String;
@@ -266,9 +272,7 @@ ValueType MakeValueType() {
     if constexpr (!std::is_same_v<Target, GameObject> && !std::is_same_v<Target, Object>) {
       t.target = &TypeInfoOf<Target>;
     }
-    t.accepts = [](const Object* o) -> bool {
-      return dynamic_cast<const Target*>(o) != nullptr;
-    };
+    t.accepts = [](const Object* o) -> bool { return dynamic_cast<const Target*>(o) != nullptr; };
     t.asRef = [](void* p) -> RefBase* { return static_cast<V*>(p); };
   } else if constexpr (IsVector<V>::value) {
     using E = typename IsVector<V>::Element;
@@ -307,11 +311,16 @@ TypeInfo& RegisterType(std::string name, std::uint32_t typeKey);
 template <class A>
 ArgKind ArgKindOf() {
   using D = std::remove_cvref_t<A>;
-  if constexpr (std::is_same_v<D, bool>) return ArgKind::Bool;
-  else if constexpr (std::is_integral_v<D> || std::is_enum_v<D>) return ArgKind::Int;
-  else if constexpr (std::is_floating_point_v<D>) return ArgKind::Float;
-  else if constexpr (std::is_convertible_v<std::string, D>) return ArgKind::String;
-  else return ArgKind::Object;
+  if constexpr (std::is_same_v<D, bool>)
+    return ArgKind::Bool;
+  else if constexpr (std::is_integral_v<D> || std::is_enum_v<D>)
+    return ArgKind::Int;
+  else if constexpr (std::is_floating_point_v<D>)
+    return ArgKind::Float;
+  else if constexpr (std::is_convertible_v<std::string, D>)
+    return ArgKind::String;
+  else
+    return ArgKind::Object;
 }
 
 /// Converts an argument value to a parameter; false when it cannot.
@@ -383,10 +392,9 @@ class Reflector {
 
   template <class V>
   Reflector& Field(const char* name, V T::*member) {
-    info_.fields.push_back(FieldInfo{
-        name, &ValueTypeOf<V>(), [member](void* self) -> void* {
-          return &(static_cast<T*>(self)->*member);
-        }});
+    info_.fields.push_back(FieldInfo{name, &ValueTypeOf<V>(), [member](void* self) -> void* {
+                                       return &(static_cast<T*>(self)->*member);
+                                     }});
     return *this;
   }
 
@@ -509,8 +517,8 @@ bool CallMethod(Object& target, std::string_view method, const ArgValue& arg = {
 #define ORCHARD_CONCAT_INNER(a, b) a##b
 #define ORCHARD_CONCAT(a, b) ORCHARD_CONCAT_INNER(a, b)
 /// Registers a component or record type under its game name. Use once, in the type's .cpp.
-#define ORCHARD_REGISTER_TYPE(Type, Name)                                           \
-  namespace {                                                                        \
-  const ::engine::detail::TypeRegistrar<Type> ORCHARD_CONCAT(orchardRegistrar_,      \
-                                                             __COUNTER__){Name};     \
+#define ORCHARD_REGISTER_TYPE(Type, Name)                                        \
+  namespace {                                                                    \
+  const ::engine::detail::TypeRegistrar<Type> ORCHARD_CONCAT(orchardRegistrar_,  \
+                                                             __COUNTER__){Name}; \
   }

@@ -205,9 +205,15 @@ void Engine::RunHook(int h) {
       Behaviour* b = lists[l].items[i];
       if (!b) continue;
       switch (h) {
-        case 0: b->Update(); break;
-        case 1: b->LateUpdate(); break;
-        default: b->FixedUpdate(); break;
+        case 0:
+          b->Update();
+          break;
+        case 1:
+          b->LateUpdate();
+          break;
+        default:
+          b->FixedUpdate();
+          break;
       }
     }
   }
@@ -291,8 +297,9 @@ void Engine::RefreshActive(GameObject& root) {
     GameObject* go = stack.back();
     stack.pop_back();
     Transform* parent = go->transform_->parent_;
-    const bool parentActive = parent ? parent->gameObject()->activeInHierarchy_
-                                     : (go->scene_ && go->scene_->loaded_ && !go->scene_->unloading_);
+    const bool parentActive = parent
+                                  ? parent->gameObject()->activeInHierarchy_
+                                  : (go->scene_ && go->scene_->loaded_ && !go->scene_->unloading_);
     const bool now = go->activeSelf_ && parentActive;
     if (now == go->activeInHierarchy_) continue;  // nothing below changes either
     go->activeInHierarchy_ = now;
@@ -614,7 +621,8 @@ void Engine::ProcessSceneLoads() {
     }
     if (op->stagedScene == nullptr) {
       if (!op->failed) {
-        Scene& staged = CreateScene(op->sceneName, SceneManager::GetBuildIndexByName(op->sceneName));
+        Scene& staged =
+            CreateScene(op->sceneName, SceneManager::GetBuildIndexByName(op->sceneName));
         staged.loaded_ = false;
         if (!SceneManager::LoadContent(op->sceneName, staged)) {
           op->failed = true;

@@ -10,9 +10,9 @@
 //   9. deferred destruction; scene loads; frameCount + 1
 
 #include <algorithm>
-#include <initializer_list>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <typeindex>

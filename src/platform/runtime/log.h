@@ -27,18 +27,16 @@ class Log {
   static void Error(std::string_view text) { Write(LogLevel::Error, text); }
 
   template <class... A>
-    requires(sizeof...(A) > 0)
-  static void Info(fmt::format_string<A...> f, A&&... a) {
+  requires(sizeof...(A) > 0) static void Info(fmt::format_string<A...> f, A&&... a) {
     if (WouldShow(LogLevel::Info)) Write(LogLevel::Info, fmt::format(f, std::forward<A>(a)...));
   }
   template <class... A>
-    requires(sizeof...(A) > 0)
-  static void Warning(fmt::format_string<A...> f, A&&... a) {
-    if (WouldShow(LogLevel::Warning)) Write(LogLevel::Warning, fmt::format(f, std::forward<A>(a)...));
+  requires(sizeof...(A) > 0) static void Warning(fmt::format_string<A...> f, A&&... a) {
+    if (WouldShow(LogLevel::Warning))
+      Write(LogLevel::Warning, fmt::format(f, std::forward<A>(a)...));
   }
   template <class... A>
-    requires(sizeof...(A) > 0)
-  static void Error(fmt::format_string<A...> f, A&&... a) {
+  requires(sizeof...(A) > 0) static void Error(fmt::format_string<A...> f, A&&... a) {
     // Errors are formatted even when silenced: they still count for --fail-on-error.
     Write(LogLevel::Error, fmt::format(f, std::forward<A>(a)...));
   }

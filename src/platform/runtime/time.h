@@ -6,7 +6,8 @@
 namespace engine {
 
 struct Time {
-  /// Game seconds of this frame: unscaledDeltaTime x timeScale. Inside a fixed step: fixedDeltaTime.
+  /// Game seconds of this frame: unscaledDeltaTime x timeScale. Inside a fixed step:
+  /// fixedDeltaTime.
   static inline float deltaTime = 0.f;
   /// Clock seconds of this frame, capped at maximumDeltaTime.
   static inline float unscaledDeltaTime = 0.f;

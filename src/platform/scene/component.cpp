@@ -33,7 +33,7 @@ class SizeClassPool {
   void Grow(std::size_t cls) {
     const std::size_t bytes = (cls + 1) * kGranule;
     // operator new aligns to 16, and every size class is a multiple of 16.
-    auto* chunk = static_cast<std::byte*>(::operator new(bytes * kPerChunk));
+    auto* chunk = static_cast<std::byte*>(::operator new(bytes* kPerChunk));
     auto& free = free_[cls];
     // Reverse order so allocations hand out ascending addresses.
     for (std::size_t i = kPerChunk; i-- > 0;) free.push_back(chunk + i * bytes);

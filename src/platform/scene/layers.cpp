@@ -4,8 +4,8 @@
 
 namespace engine {
 namespace {
-constexpr std::array<std::pair<int, std::string_view>, 5> kBuiltIn{{
-    {0, "Default"}, {1, "TransparentFX"}, {2, "Ignore Raycast"}, {4, "Water"}, {5, "UI"}}};
+constexpr std::array<std::pair<int, std::string_view>, 5> kBuiltIn{
+    {{0, "Default"}, {1, "TransparentFX"}, {2, "Ignore Raycast"}, {4, "Water"}, {5, "UI"}}};
 }
 
 int LayerMask::NameToLayer(std::string_view name) {

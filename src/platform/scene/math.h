@@ -1,6 +1,6 @@
 #pragma once
-// Math types and the coordinate conventions: +X right, +Y up, +Z forward; metres, degrees at the API.
-// Rotations follow the right-hand rule on raw coordinates: +90 deg about Y turns +Z into +X,
+// Math types and the coordinate conventions: +X right, +Y up, +Z forward; metres, degrees at the
+// API. Rotations follow the right-hand rule on raw coordinates: +90 deg about Y turns +Z into +X,
 // +90 deg about X turns +Z into -Y. Euler (x, y, z) composes as Qy * Qx * Qz.
 
 #include <glm/glm.hpp>

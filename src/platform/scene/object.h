@@ -75,7 +75,8 @@ class RefBase {
  public:
   constexpr RefBase() = default;
   explicit RefBase(const Object* object)
-      : index_(object ? object->slotIndex_ : 0), generation_(object ? object->slotGeneration_ : 0) {}
+      : index_(object ? object->slotIndex_ : 0),
+        generation_(object ? object->slotGeneration_ : 0) {}
 
   Object* GetObject() const { return detail::gObjects.Lookup(index_, generation_); }
   explicit operator bool() const { return GetObject() != nullptr; }
@@ -97,12 +98,12 @@ class Ref : public RefBase {
 
  public:
   constexpr Ref() = default;
-  constexpr Ref(std::nullptr_t) {}  // NOLINT(google-explicit-constructor)
-  Ref(T* object) : RefBase(object) {}  // NOLINT(google-explicit-constructor)
+  constexpr Ref(std::nullptr_t) {}      // NOLINT(google-explicit-constructor)
+  Ref(T* object) : RefBase(object) {}   // NOLINT(google-explicit-constructor)
   Ref(T& object) : RefBase(&object) {}  // NOLINT(google-explicit-constructor)
   template <class U>
-    requires(std::is_convertible_v<U*, T*> && !std::is_same_v<U, T>)
-  Ref(const Ref<U>& other) : RefBase(other) {}  // NOLINT(google-explicit-constructor)
+  requires(std::is_convertible_v<U*, T*> && !std::is_same_v<U, T>) Ref(const Ref<U>& other)
+      : RefBase(other) {}  // NOLINT(google-explicit-constructor)
 
   /// Builds a typed handle from an untyped one; the caller vouches for the type.
   static Ref FromBaseUnchecked(const RefBase& base) {

@@ -94,9 +94,7 @@ Scene* SceneManager::GetSceneByName(std::string_view name) {
   return s && s->isLoaded() ? s : nullptr;
 }
 
-int SceneManager::sceneCountInBuildSettings() {
-  return static_cast<int>(State().buildList.size());
-}
+int SceneManager::sceneCountInBuildSettings() { return static_cast<int>(State().buildList.size()); }
 
 std::string SceneManager::GetSceneNameByBuildIndex(int index) {
   const auto& list = State().buildList;

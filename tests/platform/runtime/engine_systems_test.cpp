@@ -40,9 +40,9 @@ TEST(EngineSystems, SystemsRunOncePerPhaseInOrderEvenWhenCreatedMidWalk) {
                                                "late.render", "early.end", "late.end"}));
   journal.clear();
   world.Step();
-  EXPECT_EQ(journal, (std::vector<std::string>{"early.poll", "late.poll", "late.tweens",
-                                               "late.animate", "late.render", "early.end",
-                                               "late.end"}));
+  EXPECT_EQ(journal,
+            (std::vector<std::string>{"early.poll", "late.poll", "late.tweens", "late.animate",
+                                      "late.render", "early.end", "late.end"}));
   EXPECT_EQ(&world.engine().System<Early>(), world.engine().FindSystem<Early>());
   gJournal = nullptr;
 }
