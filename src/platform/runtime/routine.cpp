@@ -131,7 +131,11 @@ void Scheduler::Drive(RoutineState& s) {
     s.wait = WaitKind::None;
     h.resume();
     if (s.stopRequested || s.wait != WaitKind::None) break;
-    if (!h.done()) break;  // suspended on something that registered no wait: treat as ended
+    if (!h.done()) {
+      // Suspended on an awaitable the scheduler knows nothing of: nobody would ever resume it.
+      Log::Error("A routine awaited something that is not an engine wait; it was stopped");
+      break;
+    }
     Routine::Handle parent = h.promise().continuation;
     if (!parent) break;  // the root ended
     s.leaf = parent;

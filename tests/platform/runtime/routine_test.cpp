@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <coroutine>
+
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -587,6 +589,31 @@ TEST_F(RoutineTest, StartOnAnInactiveObjectLogsAndReturnsAnEmptyHandle) {
                              p->gameObject()->name + "' is inactive"));
   }
   EXPECT_TRUE(trace.empty()) << "the routine body ran";
+}
+
+}  // namespace
+
+namespace {
+
+// An awaitable from outside the engine (std::suspend_always) would leave the routine hanging
+// forever; it is stopped with an error instead, and its frame is freed.
+struct Stranger : engine::Behaviour {
+  bool after = false;
+  engine::Routine Run() {
+    co_await std::suspend_always{};
+    after = true;
+  }
+};
+
+TEST(RoutineForeignAwait, IsStoppedWithAnError) {
+  engine::testing::World world;
+  auto* s = world.Add<Stranger>();
+  const engine::RoutineHandle h = s->StartRoutine(s->Run());
+  EXPECT_FALSE(h.IsRunning());
+  world.RunFor(0.1);
+  EXPECT_FALSE(s->after);
+  EXPECT_TRUE(
+      world.Logged("A routine awaited something that is not an engine wait; it was stopped"));
 }
 
 }  // namespace
