@@ -9,6 +9,8 @@ class AdsManager {
   AdsManager() = delete;
 
   static void Interstitial_Ad();
+  /// Interstitial requests since start-up; lets callers' tests see a request was made.
+  static int InterstitialRequests();
   /// Reports a screen event.
   static void Analytics(const std::string& str);
 };

@@ -101,6 +101,7 @@ void Patient_call::ShowHud(bool visible) {
 }
 
 void Patient_call::Reflect(Reflector<Patient_call>& r) {
+  r.Base<Interactible>();
   r.Field("lastPosition", &Patient_call::lastPosition);
   r.Field("gm", &Patient_call::gm);
   r.Field("Um", &Patient_call::Um);

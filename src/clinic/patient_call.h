@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
+#include "interaction/interactible.h"
 #include "platform/audio/audio_clip.h"
-#include "platform/scene/behaviour.h"
 #include "platform/scene/math.h"
 #include "platform/scene/object.h"
 #include "platform/scene/transform.h"
@@ -19,9 +19,8 @@ class GameManager;
 class UIManager;
 }  // namespace FP
 
-/// The buzzer on the desk: a scripted hand press, then the conveyor moves. It becomes an
-/// interactive object of the detection system when that layer lands; Execute is its entry point.
-class Patient_call : public engine::Behaviour {
+/// The buzzer on the desk: a scripted hand press, then the conveyor moves.
+class Patient_call : public Interactible {
  public:
   engine::Vec3 lastPosition{0.f};
   engine::Ref<FP::GameManager> gm;
@@ -31,7 +30,7 @@ class Patient_call : public engine::Behaviour {
   std::vector<std::shared_ptr<engine::AudioClip>> Buzzer_audio;
 
   /// The action button's call while the buzzer is aimed at: fetch references, then press.
-  virtual void Execute();
+  void Execute() override;
   void Next_Patient();
   /// 0.5 s to the buzzer, 0.5 s back, then the conveyor moves. A press while one runs is dropped.
   void BuzzerPress_Animation();

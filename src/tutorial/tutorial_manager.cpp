@@ -4,11 +4,22 @@
 
 void TutorialManager::StartTutorial() {}
 
+void TutorialManager::AddToolToEmptySlot(engine::GameObject* tool) {
+  if (!tool) return;
+  for (auto& slot : ToolsToActivate) {
+    if (!slot) {
+      slot = tool;
+      return;
+    }
+  }
+}
+
 void TutorialManager::Reflect(engine::Reflector<TutorialManager>& r) {
   r.Field("currentDialogue", &TutorialManager::currentDialogue);
   r.Field("Toutorial_Fruit", &TutorialManager::Toutorial_Fruit);
   r.Field("Dummy_Fruit", &TutorialManager::Dummy_Fruit);
   r.Field("Buzzer_Dilouge", &TutorialManager::Buzzer_Dilouge);
+  r.Field("ToolsToActivate", &TutorialManager::ToolsToActivate);
   r.Method("StartTutorial", &TutorialManager::StartTutorial);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "core/scene_singleton.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/object.h"
@@ -21,7 +23,12 @@ class TutorialManager : public SceneSingleton<TutorialManager> {
   engine::Ref<engine::GameObject> Dummy_Fruit;
   engine::Ref<TutorialDialogue> Buzzer_Dilouge;
 
+  /// The tray tools the tutorial reveals, one slot each; a slot empties when its tool is taken.
+  std::vector<engine::Ref<engine::GameObject>> ToolsToActivate;
+
   void StartTutorial();
+  /// Keeps the slots pointing at live pick-ups after a tool is dropped back.
+  void AddToolToEmptySlot(engine::GameObject* tool);
 
   static void Reflect(engine::Reflector<TutorialManager>& r);
 };

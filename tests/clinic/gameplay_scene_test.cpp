@@ -207,8 +207,9 @@ TEST_F(GamePlaySceneTest, ManagersHaveEveryReferenceTheyRead) {
       {"Managers/UIManager", "FP::UIManager", {}},
       {"Managers/Transforms", "Transforms", {}},
       {"Managers/GameEconomy", "GameEconomy", {}},
-      {"Managers/ToolsManager", "ToolsManager", {}},
-      {"Managers/TutorialManager", "TutorialManager", {"currentDialogue"}},
+      // The clinic has no guns; the instrument trays come with the tutorial's tool slots.
+      {"Managers/ToolsManager", "ToolsManager", {"fakeGunInHand"}},
+      {"Managers/TutorialManager", "TutorialManager", {"currentDialogue", "ToolsToActivate"}},
       {"Managers/DetectionSystem", "DetectionSystem", {}},
       {"Managers/Timer", "Timer", {}},
       {"Task_Board_Stand/Task_Board/Next_Patient_text", "TextAnimator", {}},

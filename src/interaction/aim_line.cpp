@@ -1,0 +1,9 @@
+#include "interaction/aim_line.h"
+
+#include "platform/input/screen.h"
+
+engine::Ray AimLine(const engine::Camera& camera) {
+  const int x = engine::Screen::width() / 2;
+  const int y = engine::Screen::height() / 2;
+  return camera.ScreenPointToRay(engine::Vec3(static_cast<float>(x), static_cast<float>(y), 0.f));
+}
