@@ -20,6 +20,7 @@
 #include "shell/data_manager.h"
 #include "shell/game_data.h"
 #include "shell_test_util.h"
+#include "support/mono_program.h"
 #include "support/process.h"
 #include "support/world.h"
 
@@ -206,9 +207,6 @@ std::string Lines(const GameData& d) {
   return out;
 }
 
-using engine::testing::FindOnPath;
-using engine::testing::Spawn;
-
 std::string Text(const fs::path& file) {
   auto bytes = engine::serial::ReadFile(file, 1 << 20);
   return bytes.ok() ? std::string(bytes.value().begin(), bytes.value().end())
@@ -218,50 +216,20 @@ std::string Text(const fs::path& file) {
 class SaveInterop : public engine::testing::WorldTest {
  protected:
   static void SetUpTestSuite() {
-    mono_ = FindOnPath("mono");
-    const auto mcs = FindOnPath("mcs");
-    if (!mono_ || !mcs) {
-      mono_.reset();
-      return;
-    }
-    std::string dir = (fs::temp_directory_path() / "save_interop_XXXXXX").string();
-    if (::mkdtemp(dir.data()) == nullptr) return;
-    dir_ = dir;
-    const fs::path source = dir_ / "Save.cs";
-    auto written = engine::serial::WriteFileAtomic(
-        source, std::span(reinterpret_cast<const std::uint8_t*>(kSource.data()), kSource.size()));
-    if (!written.ok()) {
-      compileLog_ = written.error().message;
-      return;
-    }
-    const int status = Spawn({mcs->string(), "-nologo", "-out:" + exe().string(), source.string()},
-                             dir_ / "mcs.log");
-    compiled_ = status == 0;
-    if (!compiled_) compileLog_ = Text(dir_ / "mcs.log");
+    // Named so the assembly matches the library name the save file records by default.
+    program_ = std::make_unique<engine::testing::MonoProgram>(kSource, "Assembly-CSharp");
+    dir_ = program_->dir();
   }
 
-  static void TearDownTestSuite() {
-    std::error_code ec;
-    if (!dir_.empty()) fs::remove_all(dir_, ec);
-  }
+  static void TearDownTestSuite() { program_.reset(); }
 
   void SetUp() override {
-    if (!mono_) {
-      GTEST_SKIP() << "mono and mcs are not on PATH: run scripts/deps-interop to install them";
-    }
-    ASSERT_FALSE(dir_.empty()) << "cannot make a temporary folder";
-    ASSERT_TRUE(compiled_) << "cannot compile the C# program:\n" << compileLog_;
+    if (!program_->toolsFound()) GTEST_SKIP() << program_->problem();
+    ASSERT_TRUE(program_->compiled()) << program_->problem();
   }
 
-  static fs::path exe() { return dir_ / "Assembly-CSharp.exe"; }
-
   static ::testing::AssertionResult Mono(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{mono_->string(), exe().string()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    const fs::path log = dir_ / "mono.log";
-    const int status = Spawn(argv, log);
-    if (status == 0) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "mono exited with " << status << ":\n" << Text(log);
+    return program_->Run(args);
   }
 
   // What .NET reads from the save file, in the program's line format.
@@ -271,10 +239,8 @@ class SaveInterop : public engine::testing::WorldTest {
     return Text(out);
   }
 
-  static inline std::optional<fs::path> mono_;
+  static inline std::unique_ptr<engine::testing::MonoProgram> program_;
   static inline fs::path dir_;
-  static inline bool compiled_ = false;
-  static inline std::string compileLog_;
 };
 
 TEST_F(SaveInterop, DotNetReadsTheFileDataManagerWrites) {

@@ -19,6 +19,7 @@
 #include "platform/serial/nrbf.h"
 #include "platform/serial/nrbf_interop_cs.h"
 #include "platform/serial/nrbf_test_util.h"
+#include "support/mono_program.h"
 #include "support/process.h"
 
 extern char** environ;
@@ -177,9 +178,6 @@ Object Journal() {
   return j;
 }
 
-using engine::testing::FindOnPath;
-using engine::testing::Spawn;
-
 std::string Text(const fs::path& file) {
   auto bytes = serial::ReadFile(file, 1 << 20);
   return bytes.ok() ? std::string(bytes.value().begin(), bytes.value().end())
@@ -189,49 +187,21 @@ std::string Text(const fs::path& file) {
 class NrbfInterop : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    mono_ = FindOnPath("mono");
-    const auto mcs = FindOnPath("mcs");
-    if (!mono_ || !mcs) return;
-    std::string dir = (fs::temp_directory_path() / "nrbf_interop_XXXXXX").string();
-    if (::mkdtemp(dir.data()) == nullptr) return;
-    dir_ = dir;
-    const fs::path source = dir_ / "OrchardInterop.cs";
-    const std::string_view text(test_util::kInteropSource);
-    auto written = serial::WriteFileAtomic(
-        source, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-    if (!written.ok()) {
-      compile_log_ = written.error().message;
-      return;
-    }
-    const int status = Spawn({mcs->string(), "-nologo", "-out:" + exe().string(), source.string()},
-                             dir_ / "mcs.log");
-    compiled_ = status == 0;
-    if (!compiled_) compile_log_ = Text(dir_ / "mcs.log");
+    program_ =
+        std::make_unique<engine::testing::MonoProgram>(test_util::kInteropSource, "OrchardInterop");
+    dir_ = program_->dir();
   }
 
-  static void TearDownTestSuite() {
-    std::error_code ec;
-    if (!dir_.empty()) fs::remove_all(dir_, ec);
-  }
+  static void TearDownTestSuite() { program_.reset(); }
 
   void SetUp() override {
-    if (!mono_) {
-      GTEST_SKIP() << "mono and mcs are not on PATH: run scripts/deps-interop to install them";
-    }
-    ASSERT_FALSE(dir_.empty()) << "cannot make a temporary folder";
-    ASSERT_TRUE(compiled_) << "cannot compile the C# program:\n" << compile_log_;
+    if (!program_->toolsFound()) GTEST_SKIP() << program_->problem();
+    ASSERT_TRUE(program_->compiled()) << program_->problem();
   }
-
-  static fs::path exe() { return dir_ / "OrchardInterop.exe"; }
 
   // Runs the C# program; on failure the assertion shows its output.
   static ::testing::AssertionResult Interop(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{mono_->string(), exe().string()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    const fs::path log = dir_ / "mono.log";
-    const int status = Spawn(argv, log);
-    if (status == 0) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "mono exited with " << status << ":\n" << Text(log);
+    return program_->Run(args);
   }
 
   static std::vector<std::uint8_t> MonoFile() {
@@ -242,10 +212,8 @@ class NrbfInterop : public ::testing::Test {
     return bytes.ok() ? bytes.value() : std::vector<std::uint8_t>{};
   }
 
-  static inline std::optional<fs::path> mono_;
+  static inline std::unique_ptr<engine::testing::MonoProgram> program_;
   static inline fs::path dir_;
-  static inline bool compiled_ = false;
-  static inline std::string compile_log_;
 };
 
 TEST_F(NrbfInterop, MonoReadsWhatWeWrite) {
