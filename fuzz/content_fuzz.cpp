@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,8 +78,19 @@ engine::Engine& FuzzEngine() {
                                    {{"Calm", FuzzMood::Calm}, {"Busy", FuzzMood::Busy}});
     auto* made = new engine::Engine();  // lives for the run: teardown order at exit is moot
     engine::Content::Mount(engine::Application::DefaultContentDir());
-    // Templates are cached on first use; load the shipped ones now so the object count is steady.
-    engine::Content::GetPrefab("Marker");
+    // Templates and materials are objects cached on first use: load every shipped one now, so an
+    // input that names them does not change the object count the harness checks.
+    const std::filesystem::path root = engine::Application::DefaultContentDir();
+    std::error_code ec;
+    for (const auto& f : std::filesystem::directory_iterator(root / "prefabs", ec)) {
+      const std::string name = f.path().filename().string();
+      engine::Content::GetPrefab(name.substr(0, name.find('.')));
+    }
+    for (const auto& f : std::filesystem::directory_iterator(root / "materials", ec)) {
+      const std::string name = f.path().filename().string();
+      std::string error;
+      engine::Content::LoadAsset("mat", name.substr(0, name.find('.')), error);
+    }
     return made;
   }();
   return *e;
