@@ -132,10 +132,7 @@ using bench::CapturingReporter;
 using bench::Result;
 
 void PrintSummary(const CapturingReporter& rep) {
-  auto find = [&](const char* name) {
-    auto it = rep.ns.find(name);
-    return it == rep.ns.end() ? -1.0 : it->second;
-  };
+  auto find = [&](const char* name) { return rep.NsOf(name); };
   const double plain = find("BM_PlainWrites");
   std::printf("\nSummary (%d animators, %d keyed children each; ns per animator per frame)\n",
               kAnimators, kChildren);

@@ -106,10 +106,7 @@ using bench::CapturingReporter;
 using bench::Result;
 
 void PrintSummary(const CapturingReporter& rep) {
-  auto find = [&](const char* name) {
-    auto it = rep.ns.find(name);
-    return it == rep.ns.end() ? -1.0 : it->second;
-  };
+  auto find = [&](const char* name) { return rep.NsOf(name); };
   const double plain = find("BM_PlainSum");
   std::printf("\nSummary (%d voices, %zu-frame stereo buffer; ns per voice per buffer)\n", kVoices,
               kFrames);

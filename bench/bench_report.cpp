@@ -23,6 +23,11 @@ void CapturingReporter::ReportRuns(const std::vector<Run>& runs) {
   }
 }
 
+double CapturingReporter::NsOf(const std::string& name, double missing) const {
+  const auto it = ns.find(name);
+  return it == ns.end() ? missing : it->second;
+}
+
 int RunWithSummary(int argc, char** argv,
                    const std::function<void(const CapturingReporter&)>& summary, bool realTime) {
   benchmark::Initialize(&argc, argv);

@@ -20,6 +20,8 @@ class CapturingReporter : public benchmark::ConsoleReporter {
  public:
   explicit CapturingReporter(bool realTime = false);
   void ReportRuns(const std::vector<Run>& runs) override;
+  /// ns per iteration of one benchmark, or `missing` when it did not run (filtered out).
+  double NsOf(const std::string& name, double missing = -1.0) const;
 
   /// ns per iteration by benchmark name, and the full results with counters.
   std::map<std::string, double> ns;

@@ -198,10 +198,7 @@ using bench::CapturingReporter;
 using bench::Result;
 
 void PrintSummary(const CapturingReporter& rep) {
-  auto get = [&](const char* name) {
-    auto it = rep.ns.find(name);
-    return it == rep.ns.end() ? 0.0 : it->second;
-  };
+  auto get = [&](const char* name) { return rep.NsOf(name, 0.0); };
   std::printf("\nSummary (%d static + %d moving colliders)\n", kStatic, kMoving);
   std::printf("%-24s %14s %14s %8s\n", "", "engine", "bare Bullet", "ratio");
   auto line = [&](const char* label, const char* a, const char* b, double per, const char* unit) {

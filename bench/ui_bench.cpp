@@ -137,10 +137,7 @@ using bench::CapturingReporter;
 using bench::Result;
 
 void PrintSummary(const CapturingReporter& rep) {
-  auto find = [&](const char* name) {
-    auto it = rep.ns.find(name);
-    return it == rep.ns.end() ? -1.0 : it->second;
-  };
+  auto find = [&](const char* name) { return rep.NsOf(name); };
   const double plain = find("BM_PlainRects");
   std::printf("\nSummary (%d controls; per press, or per layout pass)\n", kControls);
   for (const char* name : {"BM_PlainRects", "BM_Raycast", "BM_RoutePress", "BM_LayoutPass"}) {
