@@ -49,17 +49,21 @@ void GameManager::ResetPosition() {
 }
 
 void GameManager::Store_transform() {
-  if (GameObject* hand = Right_hand.Get()) lastPosition = hand->transform()->position();
+  GameObject* hand = Right_hand.Get();
+  if (!hand) return;
+  lastPosition = hand->transform()->position();
+  lastLocalPosition = hand->transform()->localPosition();
 }
 
 void GameManager::Release_waterGun() {
   GameObject* hand = Right_hand.Get();
   if (!hand) return;
   // The animator is re-enabled from the callback: a scripted move started meanwhile loses it.
-  tween::Move(*hand->transform(), lastPosition, 0.2f).OnComplete([self = Ref<GameManager>(this)] {
-    if (!self) return;
-    if (Animator* animator = self->playerAnimator.Get()) animator->SetEnabled(true);
-  });
+  tween::LocalMove(*hand->transform(), lastLocalPosition, 0.2f)
+      .OnComplete([self = Ref<GameManager>(this)] {
+        if (!self) return;
+        if (Animator* animator = self->playerAnimator.Get()) animator->SetEnabled(true);
+      });
 }
 
 void GameManager::Shake(float force) {

@@ -43,6 +43,9 @@ class GameManager : public SceneSingleton<GameManager> {
   FixedTickUpdate m_FixedTickUpdate;
   engine::Ref<engine::FirstPersonController> _playerController;
   engine::Vec3 lastPosition{0.f};
+  /// The same point in the hand's parent: the release returns the hand there, since the player may
+  /// have turned while holding the gun.
+  engine::Vec3 lastLocalPosition{0.f};
   /// The object currently aimed at; rewritten every frame by the aim rays.
   engine::Ref<engine::GameObject> Current_patient;
   engine::Ref<engine::GameObject> Tweezer;

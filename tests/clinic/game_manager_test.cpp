@@ -24,6 +24,7 @@
 #include "platform/content/type_registry.h"
 #include "platform/input/first_person_controller.h"
 #include "platform/scene/destroy.h"
+#include "platform/scene/math.h"
 #include "platform/scene/transform.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
@@ -110,6 +111,21 @@ TEST_F(ClinicTest, ReleaseWaterGunReturnsTheHandAndOnlyThenWakesTheAnimator) {
   EXPECT_GT(glm::distance(rightHand->transform()->position(), gm->lastPosition), 0.01f);
   world.RunFor(0.15);
   ExpectNear(rightHand->transform()->position(), {0.3f, 1.2f, 0.4f});
+  EXPECT_TRUE(hands->enabled());
+}
+
+TEST_F(ClinicTest, ReleaseWaterGunReturnsTheHandToItsPlaceEvenAfterThePlayerTurned) {
+  rightHand->transform()->SetLocalPosition({0.3f, -0.3f, 0.6f});
+  gm->Store_transform();
+  hands->SetEnabled(false);
+  rightHand->transform()->SetLocalPosition({0.4f, -0.45f, 0.3f});
+  hands->transform()->SetRotation(engine::math::Euler({0.f, 120.f, 0.f}));
+
+  gm->Release_waterGun();
+  world.RunFor(0.25);
+  ExpectNear(rightHand->transform()->localPosition(), {0.3f, -0.3f, 0.6f});
+  EXPECT_GT(glm::distance(rightHand->transform()->position(), gm->lastPosition), 0.3f)
+      << "the old world point is behind the player now";
   EXPECT_TRUE(hands->enabled());
 }
 

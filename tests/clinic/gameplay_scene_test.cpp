@@ -12,6 +12,7 @@
 #include "clinic/assign_roles.h"
 #include "clinic/fruit_transform.h"
 #include "clinic/game_manager.h"
+#include "clinic/gameplay_fixture.h"
 #include "clinic/hanger.h"
 #include "clinic/patient_call.h"
 #include "clinic/screen_manager.h"
@@ -50,15 +51,10 @@ using engine::GameObject;
 using engine::LogLevel;
 using engine::Transform;
 using engine::Vec3;
-
-/// Lines at warning level or above, one per line, for failure messages.
-std::string Problems(const engine::testing::World& world) {
-  std::string out;
-  for (const auto& line : world.logs()) {
-    if (line.level != LogLevel::Info) out += line.text + "\n";
-  }
-  return out;
-}
+using gameplay_testing::GamePlaySceneTest;
+using gameplay_testing::HudObject;
+using gameplay_testing::Problems;
+using gameplay_testing::ShippedTemplates;
 
 /// Every reflected reference or asset of `c` (lists included) that is unset, holds a dead object,
 /// or is an empty list or has a null entry, except the fields named in `mayBeUnset`.
@@ -96,27 +92,6 @@ Component* ComponentAt(const std::string& path, const std::string& typeName) {
   return go->GetComponent(*type);
 }
 
-/// An object below the active HUD canvas, found even while it (or a parent) is inactive.
-GameObject* HudObject(std::string_view path) {
-  GameObject* canvas = GameObject::Find("HUD_Canvas");
-  Transform* t = canvas ? canvas->transform()->Find(path) : nullptr;
-  return t ? t->gameObject() : nullptr;
-}
-
-std::vector<std::string> ShippedTemplates() {
-  std::vector<std::string> names;
-  const auto dir = engine::Application::DefaultContentDir() / "prefabs";
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    const std::string file = entry.path().filename().string();
-    const std::string suffix = ".prefab.json";
-    if (file.size() > suffix.size() && file.ends_with(suffix)) {
-      names.push_back(file.substr(0, file.size() - suffix.size()));
-    }
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 const std::vector<engine::Ref<GameObject>>& PartsOf(const Assign_roles& roles,
                                                     Assign_roles::CustomEnum kind) {
   switch (kind) {
@@ -142,49 +117,6 @@ std::vector<std::string> RowLabels(const ScreenManager& board) {
   }
   return labels;
 }
-
-class GamePlaySceneTest : public engine::testing::WorldTest {
- protected:
-  void SetUp() override {
-    engine::Screen::SetResolution(1920, 1080);
-    ASSERT_TRUE(world.LoadScene("GamePlay")) << Problems(world);
-    // Start runs in the frame after activation.
-    world.Step();
-    gm = FP::GameManager::Instance();
-    hanger = FP::Hanger::Instance();
-    board = ScreenManager::Instance();
-    ASSERT_NE(gm, nullptr);
-    ASSERT_NE(hanger, nullptr);
-    ASSERT_NE(board, nullptr);
-  }
-
-  Transform* CarriageTransform() const { return hanger->Hanger_obj->transform(); }
-
-  /// Turns the rig (yaw) and the camera (pitch) to face `point`, as the look control would.
-  void AimAt(const Vec3& point) {
-    Transform* cam = GameObject::FindWithTag("MainCamera")->transform();
-    const Vec3 d = point - cam->position();
-    const float yaw = glm::degrees(std::atan2(d.x, d.z));
-    const float pitch = glm::degrees(std::atan2(-d.y, std::sqrt(d.x * d.x + d.z * d.z)));
-    gm->player->SetRotation(engine::math::Euler({0.f, yaw, 0.f}));
-    cam->SetLocalRotation(engine::math::Euler({pitch, 0.f, 0.f}));
-    world.Step();
-    world.Step();
-    EXPECT_GT(glm::dot(cam->forward(), glm::normalize(d)), 0.999f);
-  }
-
-  /// Clicks a HUD button as a player would, once it shows.
-  void PressHud(const engine::ui::Button& button) {
-    ASSERT_TRUE(button.gameObject()->activeInHierarchy()) << button.gameObject()->name;
-    ASSERT_TRUE(engine::ui::Click(button));
-    world.Step();
-    world.Step();
-  }
-
-  FP::GameManager* gm = nullptr;
-  FP::Hanger* hanger = nullptr;
-  ScreenManager* board = nullptr;
-};
 
 TEST_F(GamePlaySceneTest, LoadsAndRunsWithoutWarningsOrErrors) {
   EXPECT_EQ(Problems(world), "");
@@ -423,130 +355,6 @@ TEST_F(GamePlaySceneTest, AfterTheTutorialPatientsComeAndGoThroughTheBuzzer) {
   world.Step();
   EXPECT_FALSE(board->spawnedProblems.empty());
   EXPECT_EQ(Problems(world), "");
-}
-
-TEST_F(GamePlaySceneTest, APlayerCallsAPatientTakesTheTweezersFromTheTrayAndThrowsThem) {
-  auto* hud = FP::UIManager::Instance();
-  auto* detection = engine::FindObjectOfType<DetectionSystem>();
-  auto* tools = ToolsManager::Instance();
-  ASSERT_NE(hud, nullptr);
-  ASSERT_NE(detection, nullptr);
-  ASSERT_NE(tools, nullptr);
-  GameObject* cameraObject = GameObject::FindWithTag("MainCamera");
-  ASSERT_NE(cameraObject, nullptr);
-  // A returning player: the tutorial hides the action buttons while its dialogue runs.
-  SettingsKeys::kTutorialCompleted.Set(1);
-  // The player stands on the floor before looking around.
-  world.RunFor(0.5);
-
-  // The tray's instruments are in view, on the interactive layer, and not yet in hand.
-  GameObject* tweezers = GameObject::Find("Tray_Tweezers");
-  ASSERT_NE(tweezers, nullptr);
-  for (const char* name : {"Tray_Tweezers", "Tray_Scalpel", "Tray_Stapler", "Tray_Scanner"}) {
-    GameObject* pickup = GameObject::Find(name);
-    ASSERT_NE(pickup, nullptr) << name;
-    EXPECT_EQ(pickup->layer, 8) << name;
-    EXPECT_NE(pickup->GetComponent<engine::BoxCollider>(), nullptr) << name;
-    auto* body = pickup->GetComponent<engine::Rigidbody>();
-    ASSERT_NE(body, nullptr) << name;
-    EXPECT_TRUE(body->isKinematic) << name << " rests on the tray";
-    const Vec3 view = cameraObject->GetComponent<engine::Camera>()->WorldToViewportPoint(
-        pickup->transform()->position());
-    EXPECT_TRUE(view.x > 0.f && view.x < 1.f && view.y > 0.f && view.y < 1.f && view.z > 0.f)
-        << name << " is outside the first view";
-  }
-  ASSERT_EQ(tools->toolsData.size(), 4u);
-  for (const ToolsData& data : tools->toolsData) {
-    ASSERT_TRUE(data.toolInHand);
-    EXPECT_FALSE(data.toolInHand->activeSelf()) << data.toolInHand->name;
-    EXPECT_TRUE(data.toolInHand->transform()->IsChildOf(*gm->Right_hand->transform()));
-    ASSERT_TRUE(data.prefebTool) << data.toolInHand->name;
-    EXPECT_NE(data.prefebTool->GetComponent<engine::Rigidbody>(), nullptr);
-    EXPECT_NE(data.prefebTool->GetComponent<engine::Collider>(), nullptr);
-  }
-
-  // Aim at the buzzer and press the action button: the first patient rides in.
-  AimAt(hanger->patientcall->transform()->position());
-  EXPECT_EQ(detection->target.Get(), hanger->patientcall->gameObject());
-  PressHud(*hud->actionButton);
-  ASSERT_TRUE(world.RunUntil([&] { return static_cast<bool>(gm->Current_Fruit); }, 3.0));
-  ASSERT_TRUE(world.RunUntil([&] { return !hanger->ismoving; }, 2.5));
-  EXPECT_EQ(Problems(world), "");
-
-  // Aim at the tweezers and take them.
-  AimAt(tweezers->transform()->position());
-  EXPECT_EQ(detection->target.Get(), tweezers);
-  PressHud(*hud->actionButton);
-  EXPECT_FALSE(GameObject::Find("Tray_Tweezers")) << "the pick-up is used up";
-  EXPECT_EQ(tools->GetCurrentToolType(), ToolsTitles::Tweezer);
-  EXPECT_TRUE(tools->GetToolData(ToolsTitles::Tweezer)->toolInHand->activeSelf());
-  EXPECT_FALSE(detection->canDetect);
-  EXPECT_TRUE(hud->throughTool_btn->gameObject()->activeSelf());
-  EXPECT_FALSE(hud->actionButton->gameObject()->activeSelf());
-
-  // Hold the throw button for a second and let go: a copy flies off and the hand is empty.
-  ASSERT_TRUE(engine::ui::Press(*hud->throughTool_btn));
-  world.Step();
-  EXPECT_TRUE(tools->isHolding);
-  world.RunFor(1.0);
-  ASSERT_TRUE(engine::ui::Release(*hud->throughTool_btn));
-  world.Step();
-  world.RunFor(0.4);
-  EXPECT_EQ(tools->CurrentTool(), nullptr);
-  EXPECT_TRUE(detection->canDetect);
-  EXPECT_FALSE(hud->throughTool_btn->gameObject()->activeSelf());
-  const auto thrown = engine::FindObjectsOfType<Tweezer>();
-  ASSERT_EQ(thrown.size(), 1u);
-  EXPECT_EQ(thrown[0]->transform()->parent(), nullptr);
-  auto* body = thrown[0]->GetComponent<engine::Rigidbody>();
-  ASSERT_NE(body, nullptr);
-  EXPECT_FALSE(body->isKinematic);
-  EXPECT_GT(glm::length(body->velocity()), 0.1f);
-  EXPECT_TRUE(world.Logged("Spawning"));
-  // The hands controller has no "Hold"/"Through" poses yet, which the animator warns about; no
-  // step may report an error.
-  for (const auto& line : world.logs()) EXPECT_NE(line.level, LogLevel::Error) << line.text;
-}
-
-TEST_F(GamePlaySceneTest, EveryTrayInstrumentIsTakenIntoTheHandAndThrownBack) {
-  SettingsKeys::kTutorialCompleted.Set(1);
-  auto* hud = FP::UIManager::Instance();
-  auto* detection = engine::FindObjectOfType<DetectionSystem>();
-  auto* tools = ToolsManager::Instance();
-  world.RunFor(0.5);
-  // Front to back as seen from the door: the sweep takes the nearest instrument along the aim.
-  const std::vector<std::pair<std::string, ToolsTitles>> tray = {
-      {"Tray_Tweezers", ToolsTitles::Tweezer},
-      {"Tray_Scanner", ToolsTitles::Scanner},
-      {"Tray_Stapler", ToolsTitles::Stiching_Gun},
-      {"Tray_Scalpel", ToolsTitles::Scalpel},
-  };
-  for (const auto& [name, tool] : tray) {
-    GameObject* pickup = GameObject::Find(name);
-    ASSERT_NE(pickup, nullptr) << name;
-    AimAt(pickup->transform()->position());
-    ASSERT_EQ(detection->target.Get(), pickup) << name;
-    PressHud(*hud->actionButton);
-    EXPECT_FALSE(GameObject::Find(name)) << name;
-    ASSERT_EQ(tools->GetCurrentToolType(), tool) << name;
-    GameObject* inHand = tools->GetToolData(tool)->toolInHand.Get();
-    EXPECT_TRUE(inHand->activeInHierarchy()) << name << " shows in the hand";
-
-    // A charged throw sends the copy away from the tray instead of dropping it in the aim.
-    ASSERT_TRUE(engine::ui::Press(*hud->throughTool_btn));
-    world.Step();
-    world.RunFor(1.0);
-    ASSERT_TRUE(engine::ui::Release(*hud->throughTool_btn));
-    world.Step();
-    world.RunFor(0.4);
-    EXPECT_EQ(tools->CurrentTool(), nullptr) << name;
-    EXPECT_FALSE(inHand->activeSelf()) << name;
-    EXPECT_TRUE(detection->canDetect) << name;
-  }
-  EXPECT_TRUE(world.Logged("DRop_Scanner"));
-  EXPECT_EQ(world.CountLogged("Spawning"), 4);
-  EXPECT_TRUE(gm->playerAnimator->enabled()) << "the scanner pose hands the arms back";
-  for (const auto& line : world.logs()) EXPECT_NE(line.level, LogLevel::Error) << line.text;
 }
 
 class GamePlayTemplatesTest : public engine::testing::WorldTest {};

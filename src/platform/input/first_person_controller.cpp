@@ -95,8 +95,19 @@ Vec2 FirstPersonController::LookDelta() {
     return t.deltaPosition;
   }
   lookFinger_.reset();
-  if (dragToLook && !Input::GetMouseButton(kMouseLeft)) return Vec2(0.f);
-  return Input::mouseDelta();
+  if (!dragToLook) return Input::mouseDelta();
+  // A drag looks only if it began in the view: a press on a HUD button is the UI's, and the
+  // pointer's jump to where it was pressed is no drag.
+  if (Input::GetMouseButtonDown(kMouseLeft)) {
+    const Vec3 at = Input::mousePosition();
+    mouseLook_ = !Input::IsPointerOverUi({at.x, at.y});
+    return Vec2(0.f);
+  }
+  if (!Input::GetMouseButton(kMouseLeft)) {
+    mouseLook_ = false;
+    return Vec2(0.f);
+  }
+  return mouseLook_ ? Input::mouseDelta() : Vec2(0.f);
 }
 
 void FirstPersonController::Look() {

@@ -79,6 +79,7 @@ class FirstPersonController : public Behaviour {
   float verticalSpeed_ = 0.f;
   bool grounded_ = false;
   std::optional<int> lookFinger_;
+  bool mouseLook_ = false;
 };
 
 }  // namespace engine

@@ -114,6 +114,35 @@ TEST_F(ControllerTest, MouseTurnsTheBodyAndPitchesTheCameraWithinLimits) {
   EXPECT_NEAR(player->yaw(), 30.f, 1e-3f);
 }
 
+TEST_F(ControllerTest, AMouseDragLooksOnlyWhenItBeginsInTheView) {
+  player->dragToLook = true;
+  Input::SetPointerOverUiTest([](Vec2 p) { return p.y < 200; });
+  InputInjector::MovePointer({960, 540});
+  world.Step();
+  // A click on a HUD button far from where the pointer was turns nothing.
+  InputInjector::ClickPointer({1500, 100});
+  world.Step();
+  world.Step();
+  EXPECT_NEAR(player->yaw(), 0.f, 1e-3f);
+  // Nor does a press on the button that is dragged off it.
+  InputInjector::PressPointer();
+  world.Step();
+  InputInjector::MovePointerBy({100, 300});
+  world.Step();
+  EXPECT_NEAR(player->yaw(), 0.f, 1e-3f);
+  InputInjector::ReleasePointer();
+  world.Step();
+  // A press in the view: the jump to it is no drag, moving while held is.
+  InputInjector::MovePointer({600, 600});
+  InputInjector::PressPointer();
+  world.Step();
+  EXPECT_NEAR(player->yaw(), 0.f, 1e-3f);
+  EXPECT_NEAR(player->pitch(), 0.f, 1e-3f);
+  InputInjector::MovePointerBy({100, 0});
+  world.Step();
+  EXPECT_NEAR(player->yaw(), 15.f, 1e-3f);
+}
+
 TEST_F(ControllerTest, OnlyAFingerThatLandsOnTheRightHalfOutsideTheUiLooks) {
   Input::SetPointerOverUiTest([](Vec2 p) { return p.y > 1000; });
   InputInjector::BeginTouch(1, {400, 300});    // left half: the joystick's side

@@ -1,0 +1,107 @@
+#pragma once
+// The shipped clinic scene loaded for a test, with the moves a player makes: turning to aim and
+// pressing HUD buttons.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "clinic/game_manager.h"
+#include "clinic/hanger.h"
+#include "clinic/screen_manager.h"
+#include "platform/app/application.h"
+#include "platform/input/screen.h"
+#include "platform/runtime/log.h"
+#include "platform/scene/game_object.h"
+#include "platform/scene/math.h"
+#include "platform/scene/transform.h"
+#include "platform/ui/button.h"
+#include "platform/ui/event_system.h"
+#include "support/world.h"
+
+namespace gameplay_testing {
+
+using engine::GameObject;
+using engine::LogLevel;
+using engine::Transform;
+using engine::Vec3;
+
+/// Lines at warning level or above, one per line, for failure messages.
+inline std::string Problems(const engine::testing::World& world) {
+  std::string out;
+  for (const auto& line : world.logs()) {
+    if (line.level != LogLevel::Info) out += line.text + "\n";
+  }
+  return out;
+}
+
+/// An object below the active HUD canvas, found even while it (or a parent) is inactive.
+inline engine::GameObject* HudObject(std::string_view path) {
+  GameObject* canvas = GameObject::Find("HUD_Canvas");
+  Transform* t = canvas ? canvas->transform()->Find(path) : nullptr;
+  return t ? t->gameObject() : nullptr;
+}
+
+inline std::vector<std::string> ShippedTemplates() {
+  std::vector<std::string> names;
+  const auto dir = engine::Application::DefaultContentDir() / "prefabs";
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string file = entry.path().filename().string();
+    const std::string suffix = ".prefab.json";
+    if (file.size() > suffix.size() && file.ends_with(suffix)) {
+      names.push_back(file.substr(0, file.size() - suffix.size()));
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class GamePlaySceneTest : public engine::testing::WorldTest {
+ protected:
+  void SetUp() override {
+    engine::Screen::SetResolution(1920, 1080);
+    ASSERT_TRUE(world.LoadScene("GamePlay")) << Problems(world);
+    // Start runs in the frame after activation.
+    world.Step();
+    gm = FP::GameManager::Instance();
+    hanger = FP::Hanger::Instance();
+    board = ScreenManager::Instance();
+    ASSERT_NE(gm, nullptr);
+    ASSERT_NE(hanger, nullptr);
+    ASSERT_NE(board, nullptr);
+  }
+
+  Transform* CarriageTransform() const { return hanger->Hanger_obj->transform(); }
+
+  /// Turns the rig (yaw) and the camera (pitch) to face `point`, as the look control would.
+  void AimAt(const Vec3& point) {
+    Transform* cam = GameObject::FindWithTag("MainCamera")->transform();
+    const Vec3 d = point - cam->position();
+    const float yaw = glm::degrees(std::atan2(d.x, d.z));
+    const float pitch = glm::degrees(std::atan2(-d.y, std::sqrt(d.x * d.x + d.z * d.z)));
+    gm->player->SetRotation(engine::math::Euler({0.f, yaw, 0.f}));
+    cam->SetLocalRotation(engine::math::Euler({pitch, 0.f, 0.f}));
+    world.Step();
+    world.Step();
+    EXPECT_GT(glm::dot(cam->forward(), glm::normalize(d)), 0.999f);
+  }
+
+  /// Clicks a HUD button as a player would, once it shows.
+  void PressHud(const engine::ui::Button& button) {
+    ASSERT_TRUE(button.gameObject()->activeInHierarchy()) << button.gameObject()->name;
+    ASSERT_TRUE(engine::ui::Click(button));
+    world.Step();
+    world.Step();
+  }
+
+  FP::GameManager* gm = nullptr;
+  FP::Hanger* hanger = nullptr;
+  ScreenManager* board = nullptr;
+};
+
+}  // namespace gameplay_testing
