@@ -60,7 +60,7 @@ void Patient_call::BuzzerPress_Animation() {
       call->FinishPress();
       return;
     }
-    tween::Move(*hand, call->lastPosition, kHandMoveSeconds).OnComplete([self] {
+    tween::LocalMove(*hand, call->lastLocalPosition, kHandMoveSeconds).OnComplete([self] {
       if (Patient_call* back = self.Get()) back->FinishPress();
     });
   });
@@ -72,7 +72,10 @@ void Patient_call::Assign_reff() {
 }
 
 void Patient_call::Store_transform() {
-  if (Transform* hand = RightHand(gm.Get())) lastPosition = hand->position();
+  Transform* hand = RightHand(gm.Get());
+  if (!hand) return;
+  lastPosition = hand->position();
+  lastLocalPosition = hand->localPosition();
 }
 
 void Patient_call::Play_audio() {

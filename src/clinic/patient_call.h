@@ -23,6 +23,8 @@ class UIManager;
 class Patient_call : public Interactible {
  public:
   engine::Vec3 lastPosition{0.f};
+  /// The same point beside the player, where the hand returns: the player may turn meanwhile.
+  engine::Vec3 lastLocalPosition{0.f};
   engine::Ref<FP::GameManager> gm;
   engine::Ref<FP::UIManager> Um;
   engine::Vec3 offset{-0.1f, 0.f, -0.15f};

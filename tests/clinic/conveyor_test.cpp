@@ -19,6 +19,7 @@
 #include "platform/audio/audio.h"
 #include "platform/physics/physics.h"
 #include "platform/prefs/prefs.h"
+#include "platform/scene/math.h"
 #include "platform/scene/transform.h"
 #include "platform/tween/tween_animation.h"
 #include "platform/ui/canvas_group.h"
@@ -205,6 +206,16 @@ TEST_F(ConveyorTest, TheBuzzerPressMovesTheHandThereAndBackBeforeTheHookMoves) {
   EXPECT_TRUE(Near(rightHand->transform()->position(), rest));
   EXPECT_TRUE(hands->enabled());
   EXPECT_EQ(hanger->callCount, 1);
+}
+
+TEST_F(ConveyorTest, AfterThePressTheHandReturnsBesideAPlayerWhoTurnedMeanwhile) {
+  world.Step();
+  const Vec3 rest = rightHand->transform()->localPosition();
+  buzzer->Execute();
+  world.RunFor(0.3);
+  hands->transform()->SetRotation(engine::math::Euler({0.f, 90.f, 0.f}));
+  ASSERT_TRUE(world.RunUntil([&] { return hanger->ismoving; }, 1.5));
+  EXPECT_TRUE(Near(rightHand->transform()->localPosition(), rest));
 }
 
 TEST_F(ConveyorTest, TheHudHidesForThePressAndTheTutorialHidesTheActionsOneSecondIntoTheRide) {
