@@ -17,6 +17,7 @@
 #include "interaction/button_detection_system.h"
 #include "interaction/detection_system.h"
 #include "interaction/raycast_from_camera.h"
+#include "interaction/scalpel.h"
 #include "interaction/t_owards_player.h"
 #include "interaction/tools_manager.h"
 #include "interaction/tweezer.h"
@@ -219,6 +220,25 @@ TEST_F(GamePlaySceneTest, EveryTrayInstrumentIsTakenIntoTheHandAndThrownBack) {
   EXPECT_EQ(world.CountLogged("Spawning"), 5);
   EXPECT_TRUE(gm->playerAnimator->enabled()) << "the scanner and gun poses hand the arms back";
   for (const auto& line : world.logs()) EXPECT_NE(line.level, LogLevel::Error) << line.text;
+}
+
+TEST_F(GamePlayToolsTest, AFullThrowAtTheWallLeavesTheInstrumentInTheRoom) {
+  Take("Tray_Scalpel");
+  AimAt({-5.f, 1.5f, 4.f});
+  Throw(3.0);
+  const auto thrown = engine::FindObjectsOfType<Scalpel>();
+  ASSERT_EQ(thrown.size(), 1u);
+  engine::Rigidbody* body = thrown[0]->GetComponent<engine::Rigidbody>();
+  ASSERT_NE(body, nullptr);
+  world.RunFor(4.0);
+  const Vec3 at = thrown[0]->transform()->position();
+  EXPECT_TRUE(at.x > -6.f && at.x < 6.f && at.z > -3.4f && at.z < 4.f && at.y > -0.05f &&
+              at.y < 4.f)
+      << "came to rest at " << at.x << ", " << at.y << ", " << at.z;
+  EXPECT_LT(glm::length(body->velocity()), 0.5f) << "lies still on the floor";
+  // It can be taken again from where it lies.
+  AimAt(at);
+  EXPECT_EQ(detection->target.Get(), thrown[0]->gameObject());
 }
 
 TEST_F(GamePlayToolsTest, EachToolInHandHasItsGuideAndARayOnThePartItTreats) {
