@@ -30,6 +30,8 @@ int main(int argc, char** argv) {
   app.add_option("--log-level", logLevel, "Lowest level shown: info, warning or error")
       ->check(CLI::IsMember({"info", "warning", "error"}));
   app.add_option("--log-file", options.logFile, "Also append the log to this file");
+  app.add_flag("--autoplay", options.autoplay,
+               "Let a bot play the clinic through the same input a player gives");
   app.add_flag("--fail-on-error", options.failOnError,
                "Exit with status 1 when any error was logged");
   app.add_option("--screenshot", options.screenshot,

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <memory>
 
+#include "main/autoplay.h"
 #include "platform/app/application.h"
 #include "platform/content/content.h"
 #include "platform/input/key_code.h"
@@ -24,11 +25,13 @@ volatile std::sig_atomic_t gInterrupted = 0;
 void OnSignal(int) { gInterrupted = 1; }
 
 constexpr double kHeadlessFrame = 1.0 / 60.0;
+constexpr const char* kAutoplayScene = "GamePlay";
 constexpr double kFrameCap = 1.0 / 60.0;
 
 bool StartScene(const RunOptions& options, const char* mode) {
   using namespace engine;
   std::string first = options.scene;
+  if (first.empty() && options.autoplay) first = kAutoplayScene;
   if (first.empty()) first = SceneManager::GetSceneNameByBuildIndex(0);
   if (first.empty()) {
     Log::Error("The build list has no scenes");
@@ -41,6 +44,7 @@ bool StartScene(const RunOptions& options, const char* mode) {
   Log::Info("{} {} starting {} at scene '{}'", Application::productName(), Application::version(),
             mode, first);
   SceneManager::LoadScene(first);
+  if (options.autoplay) Autoplay::Create();
   return true;
 }
 

@@ -29,6 +29,8 @@ struct RunOptions {
   engine::LogLevel logLevel = engine::LogLevel::Info;
   std::string logFile;
   bool failOnError = false;
+  /// Play the clinic with the bot (starting at "GamePlay" unless a scene is named).
+  bool autoplay = false;
 };
 
 /// Runs the game; returns the process exit status.

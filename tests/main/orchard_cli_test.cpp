@@ -70,7 +70,11 @@ INSTANTIATE_TEST_SUITE_P(
         // A minute of the clinic, as a bot would leave it running.
         CliCase{{"--headless", "--scene", "GamePlay", "--seconds", "60", "--fail-on-error"},
                 0,
-                "scene 'GamePlay'"}));
+                "scene 'GamePlay'"},
+        // On a fresh install the bot calls the tutorial's patient, then leaves it the controls.
+        CliCase{{"--headless", "--autoplay", "--seconds", "20", "--fail-on-error"},
+                0,
+                "the first-run tutorial has the controls"}));
 
 TEST(OrchardCliContent, BrokenContentFailsTheRunWithTheFileNamed) {
   TempDir scratch;

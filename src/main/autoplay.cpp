@@ -1,0 +1,385 @@
+#include "main/autoplay.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <string_view>
+
+#include "clinic/game_manager.h"
+#include "clinic/hanger.h"
+#include "clinic/patient_call.h"
+#include "clinic/ui_manager.h"
+#include "interaction/detection_system.h"
+#include "interaction/scalpel.h"
+#include "interaction/stiching_gun.h"
+#include "interaction/tools_manager.h"
+#include "interaction/tweezer.h"
+#include "interaction/water_gun.h"
+#include "interaction/worm_scanner.h"
+#include "platform/input/first_person_controller.h"
+#include "platform/input/input.h"
+#include "platform/input/input_injector.h"
+#include "platform/input/screen.h"
+#include "platform/render/camera.h"
+#include "platform/runtime/log.h"
+#include "platform/runtime/time.h"
+#include "platform/scene/game_object.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/transform.h"
+#include "platform/ui/button.h"
+#include "platform/ui/event_system.h"
+#include "shell/settings_keys.h"
+
+namespace orchard {
+namespace {
+
+using engine::FindObjectOfType;
+using engine::GameObject;
+using engine::Log;
+using engine::Ref;
+using engine::Vec2;
+using engine::Vec3;
+
+// A person's flick: at most this many pixels of drag per frame.
+constexpr float kDragPerFrame = 40.f;
+// The drag goes back to where it began before the pointer wanders this far.
+constexpr float kDragReach = 360.f;
+constexpr int kAimFrames = 240;
+// A short hold tosses the instrument back towards the desk instead of across the room.
+constexpr float kTossHold = 0.3f;
+
+float WrapDegrees(float d) {
+  d = std::fmod(d, 360.f);
+  if (d > 180.f) d -= 360.f;
+  if (d <= -180.f) d += 360.f;
+  return d;
+}
+
+bool Shown(const Ref<engine::ui::Button>& button) {
+  return button && button->gameObject()->activeInHierarchy();
+}
+
+/// The HUD button whose click runs `method` (the reaction buttons name their manager's calls).
+engine::ui::Button* ButtonCalling(std::string_view method) {
+  for (engine::ui::Button* b : engine::FindObjectsOfType<engine::ui::Button>()) {
+    for (const auto& call : b->onClick.persistentCalls()) {
+      if (call.methodName == method) return b;
+    }
+  }
+  return nullptr;
+}
+
+/// The instruments on the desk (or wherever they were tossed), in the order the bot takes turns.
+Interactible* NearestInstrument(int kind, const Vec3& from) {
+  std::vector<Interactible*> found;
+  auto collect = [&found](auto list) {
+    for (auto* item : list) found.push_back(item);
+  };
+  switch (kind) {
+    case 0:
+      collect(engine::FindObjectsOfType<Tweezer>());
+      break;
+    case 1:
+      collect(engine::FindObjectsOfType<Scalpel>());
+      break;
+    case 2:
+      collect(engine::FindObjectsOfType<Stiching_Gun>());
+      break;
+    case 3:
+      collect(engine::FindObjectsOfType<worm_Scanner>());
+      break;
+    default:
+      collect(engine::FindObjectsOfType<Water_Gun>());
+      break;
+  }
+  Interactible* best = nullptr;
+  float bestDistance = std::numeric_limits<float>::max();
+  for (Interactible* item : found) {
+    if (!item->gameObject()->activeInHierarchy()) continue;
+    const float d = glm::distance(item->transform()->position(), from);
+    if (d < bestDistance) best = item, bestDistance = d;
+  }
+  return best;
+}
+constexpr int kInstrumentKinds = 5;
+
+}  // namespace
+
+Autoplay* Autoplay::Create() {
+  GameObject* go = GameObject::Create("Autoplay");
+  engine::DontDestroyOnLoad(go);
+  return go->AddComponent<Autoplay>();
+}
+
+void Autoplay::Start() {
+  Log::Info("Autoplay: playing the clinic");
+  StartRoutine(Play());
+}
+
+void Autoplay::OnDestroy() {
+  Log::Info(
+      "Autoplay: {} patient(s) called, {} sent away, {} reaction(s), {} instrument(s) taken, {} "
+      "thrown back",
+      tally_.patientsCalled, tally_.patientsSentAway, tally_.reactions, tally_.instrumentsTaken,
+      tally_.instrumentsThrown);
+}
+
+bool Autoplay::TutorialHolds() const { return SettingsKeys::kTutorialCompleted.Get() == 0; }
+
+Vec2 Autoplay::DragPoint() const {
+  const float w = static_cast<float>(engine::Screen::width());
+  const float h = static_cast<float>(engine::Screen::height());
+  constexpr std::array<Vec2, 6> kCandidates{
+      {{0.5f, 0.5f}, {0.62f, 0.55f}, {0.38f, 0.55f}, {0.5f, 0.7f}, {0.7f, 0.7f}, {0.3f, 0.7f}}};
+  for (const Vec2& c : kCandidates) {
+    const Vec2 p{c.x * w, c.y * h};
+    if (!engine::Input::IsPointerOverUi(p)) return p;
+  }
+  return {0.5f * w, 0.5f * h};
+}
+
+engine::Routine Autoplay::WaitFor(std::function<bool()> done, float seconds) {
+  const double until = engine::Time::time + static_cast<double>(seconds);
+  co_await engine::Until([&done, until] { return done() || engine::Time::time >= until; });
+  held_ = done();
+}
+
+engine::Routine Autoplay::AimAt(Vec3 point) {
+  aimed_ = false;
+  Ref<engine::FirstPersonController> player(FindObjectOfType<engine::FirstPersonController>());
+  if (!player || !engine::Camera::main()) co_return;
+  const Vec2 grab = DragPoint();
+  engine::InputInjector::MovePointer(grab);
+  engine::InputInjector::PressPointer();
+  co_await engine::NextFrame();
+  Vec2 drift{0.f};
+  for (int frame = 0; frame < kAimFrames && player; ++frame) {
+    engine::Camera* camera = engine::Camera::main();
+    if (!camera) break;
+    const Vec3 d = point - camera->transform()->position();
+    const float flat = std::sqrt(d.x * d.x + d.z * d.z);
+    const float wantYaw = glm::degrees(std::atan2(d.x, d.z));
+    const float wantPitch = std::clamp(glm::degrees(std::atan2(-d.y, flat)), player->minimumPitch,
+                                       player->maximumPitch);
+    const float sensitivity = player->lookSensitivity;
+    if (sensitivity <= 0.f) break;
+    Vec2 drag{WrapDegrees(wantYaw - player->yaw()) / sensitivity,
+              (player->pitch() - wantPitch) / sensitivity};
+    const float length = glm::length(drag);
+    if (length < 0.05f) {
+      aimed_ = true;
+      break;
+    }
+    if (length > kDragPerFrame) drag *= kDragPerFrame / length;
+    if (glm::length(drift + drag) > kDragReach) {
+      // Lift and put the pointer down where the drag began, as a thumb would.
+      engine::InputInjector::ReleasePointer();
+      co_await engine::NextFrame();
+      engine::InputInjector::MovePointer(grab);
+      engine::InputInjector::PressPointer();
+      co_await engine::NextFrame();
+      drift = Vec2(0.f);
+      continue;
+    }
+    drift += drag;
+    engine::InputInjector::MovePointerBy(drag);
+    co_await engine::NextFrame();
+  }
+  engine::InputInjector::ReleasePointer();
+  co_await engine::NextFrame();
+}
+
+engine::Routine Autoplay::Click(Ref<engine::ui::Button> button) {
+  clicked_ = Shown(button) && engine::ui::Click(*button);
+  co_await engine::NextFrame();
+  co_await engine::NextFrame();
+}
+
+engine::Routine Autoplay::Play() {
+  for (;;) {
+    co_await engine::Until([] {
+      return FindObjectOfType<FP::UIManager>() && FindObjectOfType<FP::Hanger>() &&
+             FindObjectOfType<FP::GameManager>() && FindObjectOfType<DetectionSystem>() &&
+             FindObjectOfType<engine::FirstPersonController>() && engine::Camera::main();
+    });
+    // The player lands on the floor first.
+    co_await engine::Wait(0.5f);
+    co_await CallPatient();
+    FP::GameManager* gm = FindObjectOfType<FP::GameManager>();
+    if (!gm || !gm->Current_Fruit) {
+      co_await engine::Wait(1.f);
+      continue;
+    }
+    if (TutorialHolds()) {
+      if (!waitingForTutorial_) {
+        Log::Info("Autoplay: the first-run tutorial has the controls; waiting for it");
+        waitingForTutorial_ = true;
+      }
+      co_await engine::Until([this] { return !TutorialHolds(); });
+      waitingForTutorial_ = false;
+      continue;
+    }
+    co_await React();
+    co_await TreatWithAnInstrument();
+    co_await SendPatientAway();
+  }
+}
+
+engine::Routine Autoplay::CallPatient() {
+  Ref<FP::Hanger> hanger(FindObjectOfType<FP::Hanger>());
+  Ref<FP::UIManager> hud(FindObjectOfType<FP::UIManager>());
+  Ref<DetectionSystem> detection(FindObjectOfType<DetectionSystem>());
+  if (!hanger || !hud || !detection) co_return;
+  co_await WaitFor([hanger] { return !hanger || !hanger->ismoving; }, 10.f);
+  if (!hanger || !hanger->patientcall) {
+    Log::Error("Autoplay: the clinic has no buzzer");
+    co_return;
+  }
+  Ref<GameObject> buzzer(hanger->patientcall->gameObject());
+  co_await AimAt(buzzer->transform()->position());
+  co_await WaitFor(
+      [detection, hud, buzzer] {
+        return detection && hud && detection->target.Get() == buzzer.Get() &&
+               Shown(hud->actionButton);
+      },
+      1.f);
+  if (!held_) {
+    // The tutorial locks the buzzer until its patient is done: no error then.
+    if (!TutorialHolds()) Log::Error("Autoplay: aiming at the buzzer shows no action button");
+    co_await engine::Wait(1.f);
+    co_return;
+  }
+  co_await Click(hud->actionButton);
+  ++tally_.patientsCalled;
+  Ref<FP::GameManager> gm(FindObjectOfType<FP::GameManager>());
+  co_await WaitFor([gm, hanger] { return gm && hanger && gm->Current_Fruit && !hanger->ismoving; },
+                   10.f);
+  if (!held_) {
+    Log::Error("Autoplay: no patient came in after the buzzer");
+    co_return;
+  }
+  Log::Info("Autoplay: patient {} is in: {}", tally_.patientsCalled, gm->Current_Fruit->name);
+}
+
+engine::Routine Autoplay::React() {
+  Ref<FP::GameManager> gm(FindObjectOfType<FP::GameManager>());
+  if (!gm || !gm->Current_Fruit) co_return;
+  Ref<engine::ui::Button> tap(ButtonCalling("Fruit_Tap"));
+  if (!tap) co_return;
+  engine::Transform* face = gm->Current_Fruit->transform()->Find("Face");
+  co_await AimAt(face ? face->position() : gm->Current_Fruit->transform()->position());
+  co_await WaitFor([gm] { return gm && gm->Towards_player; }, 0.5f);
+  if (!held_) co_return;
+  co_await Click(tap);
+  if (!clicked_) co_return;
+  ++tally_.reactions;
+  // The hearts show for a while; a person watches them.
+  co_await engine::Wait(2.6f);
+}
+
+engine::Routine Autoplay::TreatWithAnInstrument() {
+  Ref<FP::GameManager> gm(FindObjectOfType<FP::GameManager>());
+  Ref<FP::UIManager> hud(FindObjectOfType<FP::UIManager>());
+  Ref<DetectionSystem> detection(FindObjectOfType<DetectionSystem>());
+  Ref<ToolsManager> tools(FindObjectOfType<ToolsManager>());
+  if (!gm || !hud || !detection || !tools || !gm->Current_Fruit) co_return;
+  engine::Camera* camera = engine::Camera::main();
+  if (!camera) co_return;
+
+  // Take the next kind in turn that can be aimed at from here.
+  Ref<GameObject> pickup;
+  for (int tries = 0; tries < kInstrumentKinds && !pickup; ++tries) {
+    const int kind = nextInstrument_;
+    nextInstrument_ = (nextInstrument_ + 1) % kInstrumentKinds;
+    Interactible* item = NearestInstrument(kind, camera->transform()->position());
+    if (!item) continue;
+    Ref<GameObject> candidate(item->gameObject());
+    co_await AimAt(candidate->transform()->position());
+    co_await WaitFor(
+        [detection, hud, candidate] {
+          return detection && hud && candidate && detection->target.Get() == candidate.Get() &&
+                 Shown(hud->actionButton);
+        },
+        1.f);
+    if (held_) pickup = candidate;
+  }
+  if (!pickup) {
+    Log::Info("Autoplay: no instrument within reach");
+    co_return;
+  }
+  const std::string name = pickup->name;
+  const Vec3 takenFrom = pickup->transform()->position();
+  co_await Click(hud->actionButton);
+  co_await WaitFor([tools] { return tools && tools->CurrentTool(); }, 1.f);
+  if (!held_) {
+    Log::Error("Autoplay: pressing the action button on {} did not put it in the hand", name);
+    co_return;
+  }
+  ++tally_.instrumentsTaken;
+  Log::Info("Autoplay: took {}", name);
+
+  // Offer it to the patient: the tool's own ray brings up the subtask button over what it treats.
+  if (gm && gm->Current_Fruit) {
+    co_await AimAt(gm->Current_Fruit->transform()->position());
+    co_await engine::Wait(0.5f);
+    if (hud && Shown(hud->subtask_action_Button)) {
+      co_await Click(hud->subtask_action_Button);
+      // A procedure hides the HUD while the hand works; wait for it to come back.
+      co_await WaitFor(
+          [hud] {
+            return !hud || !hud->_canvasGroup ||
+                   hud->_canvasGroup->gameObject()->activeInHierarchy();
+          },
+          15.f);
+    }
+  }
+
+  // Toss it back towards where it lay.
+  co_await AimAt(takenFrom);
+  if (!hud || !Shown(hud->throughTool_btn)) {
+    Log::Error("Autoplay: no throw button while holding {}", name);
+    co_return;
+  }
+  engine::ui::Press(*hud->throughTool_btn);
+  co_await engine::Wait(kTossHold);
+  if (hud && hud->throughTool_btn) engine::ui::Release(*hud->throughTool_btn);
+  co_await WaitFor([tools] { return !tools || !tools->CurrentTool(); }, 1.5f);
+  if (!held_) {
+    Log::Error("Autoplay: releasing the throw button kept {} in the hand", name);
+    co_return;
+  }
+  ++tally_.instrumentsThrown;
+  co_await engine::Wait(0.5f);
+}
+
+engine::Routine Autoplay::SendPatientAway() {
+  Ref<FP::Hanger> hanger(FindObjectOfType<FP::Hanger>());
+  Ref<FP::GameManager> gm(FindObjectOfType<FP::GameManager>());
+  Ref<FP::UIManager> hud(FindObjectOfType<FP::UIManager>());
+  Ref<DetectionSystem> detection(FindObjectOfType<DetectionSystem>());
+  if (!hanger || !gm || !hud || !detection || !hanger->patientcall) co_return;
+  Ref<GameObject> buzzer(hanger->patientcall->gameObject());
+  co_await AimAt(buzzer->transform()->position());
+  co_await WaitFor(
+      [detection, hud, buzzer] {
+        return detection && hud && detection->target.Get() == buzzer.Get() &&
+               Shown(hud->actionButton);
+      },
+      1.f);
+  if (!held_) {
+    Log::Error("Autoplay: the buzzer offers no action button to send the patient away");
+    co_return;
+  }
+  co_await Click(hud->actionButton);
+  co_await WaitFor([gm, hanger] { return gm && hanger && !gm->Current_Fruit && !hanger->ismoving; },
+                   12.f);
+  if (!held_) {
+    Log::Error("Autoplay: the patient did not leave after the buzzer");
+    co_return;
+  }
+  ++tally_.patientsSentAway;
+  Log::Info("Autoplay: patient {} sent away", tally_.patientsSentAway);
+}
+
+}  // namespace orchard

@@ -1,0 +1,73 @@
+#pragma once
+// The autoplay bot: plays the clinic as a person would and through the same input path. It turns
+// the view by dragging the pointer (the first-person controller reads the drag), presses HUD
+// buttons by clicking where they are drawn, and holds the throw button. Each round it calls a
+// patient with the buzzer, taps it, takes an instrument from the desk, aims it at the patient,
+// tosses it back, and sends the patient away.
+//
+// What a person would notice goes to the log as an error (a button that never shows, a patient
+// that never comes), so a run with --fail-on-error fails on it. While the first-run tutorial holds
+// the controls the bot waits for it.
+
+#include <functional>
+#include <string>
+
+#include "platform/runtime/routine.h"
+#include "platform/scene/behaviour.h"
+#include "platform/scene/math.h"
+#include "platform/scene/object.h"
+
+namespace engine {
+class GameObject;
+namespace ui {
+class Button;
+}
+}  // namespace engine
+
+namespace orchard {
+
+class Autoplay : public engine::Behaviour {
+ public:
+  /// The bot on its own object, kept across scene loads.
+  static Autoplay* Create();
+
+  struct Tally {
+    int patientsCalled = 0;
+    int patientsSentAway = 0;
+    int reactions = 0;
+    int instrumentsTaken = 0;
+    int instrumentsThrown = 0;
+  };
+  const Tally& tally() const { return tally_; }
+
+  void Start() override;
+  void OnDestroy() override;
+
+ private:
+  engine::Routine Play();
+  engine::Routine CallPatient();
+  engine::Routine React();
+  engine::Routine TreatWithAnInstrument();
+  engine::Routine SendPatientAway();
+
+  /// Drags the view until the screen centre points at `point`; sets aimed_.
+  engine::Routine AimAt(engine::Vec3 point);
+  /// Clicks a shown button and lets the click land; sets clicked_.
+  engine::Routine Click(engine::Ref<engine::ui::Button> button);
+  /// Waits until `done` holds or `seconds` of game time pass; sets held_.
+  engine::Routine WaitFor(std::function<bool()> done, float seconds);
+
+  /// A point of the view where a press is no HUD press.
+  engine::Vec2 DragPoint() const;
+  /// Whether the first-run tutorial has the controls.
+  bool TutorialHolds() const;
+
+  Tally tally_;
+  int nextInstrument_ = 0;
+  bool waitingForTutorial_ = false;
+  bool aimed_ = false;
+  bool clicked_ = false;
+  bool held_ = false;
+};
+
+}  // namespace orchard
