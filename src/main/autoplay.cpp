@@ -190,6 +190,20 @@ engine::Routine Autoplay::AimAt(Vec3 point) {
   co_await engine::NextFrame();
 }
 
+engine::Routine Autoplay::AimToExecute(Ref<GameObject> target) {
+  held_ = false;
+  if (!target) co_return;
+  co_await AimAt(target->transform()->position());
+  Ref<FP::UIManager> hud(FindObjectOfType<FP::UIManager>());
+  Ref<DetectionSystem> detection(FindObjectOfType<DetectionSystem>());
+  co_await WaitFor(
+      [detection, hud, target] {
+        return detection && hud && target && detection->target.Get() == target.Get() &&
+               Shown(hud->actionButton);
+      },
+      1.f);
+}
+
 engine::Routine Autoplay::Click(Ref<engine::ui::Button> button) {
   clicked_ = Shown(button) && engine::ui::Click(*button);
   co_await engine::NextFrame();
@@ -236,14 +250,7 @@ engine::Routine Autoplay::CallPatient() {
     Log::Error("Autoplay: the clinic has no buzzer");
     co_return;
   }
-  Ref<GameObject> buzzer(hanger->patientcall->gameObject());
-  co_await AimAt(buzzer->transform()->position());
-  co_await WaitFor(
-      [detection, hud, buzzer] {
-        return detection && hud && detection->target.Get() == buzzer.Get() &&
-               Shown(hud->actionButton);
-      },
-      1.f);
+  co_await AimToExecute(Ref<GameObject>(hanger->patientcall->gameObject()));
   if (!held_) {
     // The tutorial locks the buzzer until its patient is done: no error then.
     if (!TutorialHolds()) Log::Error("Autoplay: aiming at the buzzer shows no action button");
@@ -295,13 +302,7 @@ engine::Routine Autoplay::TreatWithAnInstrument() {
     Interactible* item = NearestInstrument(kind, camera->transform()->position());
     if (!item) continue;
     Ref<GameObject> candidate(item->gameObject());
-    co_await AimAt(candidate->transform()->position());
-    co_await WaitFor(
-        [detection, hud, candidate] {
-          return detection && hud && candidate && detection->target.Get() == candidate.Get() &&
-                 Shown(hud->actionButton);
-        },
-        1.f);
+    co_await AimToExecute(candidate);
     if (held_) pickup = candidate;
   }
   if (!pickup) {
@@ -359,14 +360,7 @@ engine::Routine Autoplay::SendPatientAway() {
   Ref<FP::UIManager> hud(FindObjectOfType<FP::UIManager>());
   Ref<DetectionSystem> detection(FindObjectOfType<DetectionSystem>());
   if (!hanger || !gm || !hud || !detection || !hanger->patientcall) co_return;
-  Ref<GameObject> buzzer(hanger->patientcall->gameObject());
-  co_await AimAt(buzzer->transform()->position());
-  co_await WaitFor(
-      [detection, hud, buzzer] {
-        return detection && hud && detection->target.Get() == buzzer.Get() &&
-               Shown(hud->actionButton);
-      },
-      1.f);
+  co_await AimToExecute(Ref<GameObject>(hanger->patientcall->gameObject()));
   if (!held_) {
     Log::Error("Autoplay: the buzzer offers no action button to send the patient away");
     co_return;

@@ -52,6 +52,8 @@ class Autoplay : public engine::Behaviour {
 
   /// Drags the view until the screen centre points at `point`; sets aimed_.
   engine::Routine AimAt(engine::Vec3 point);
+  /// Aims at `target` and waits for the action button to offer it; sets held_.
+  engine::Routine AimToExecute(engine::Ref<engine::GameObject> target);
   /// Clicks a shown button and lets the click land; sets clicked_.
   engine::Routine Click(engine::Ref<engine::ui::Button> button);
   /// Waits until `done` holds or `seconds` of game time pass; sets held_.
