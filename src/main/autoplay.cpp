@@ -46,8 +46,9 @@ constexpr float kDragPerFrame = 40.f;
 // The drag goes back to where it began before the pointer wanders this far.
 constexpr float kDragReach = 360.f;
 constexpr int kAimFrames = 240;
-// A short hold tosses the instrument back towards the desk instead of across the room.
-constexpr float kTossHold = 0.3f;
+// The toss back: aimed this far above where the instrument first lay, held this long.
+constexpr float kTossLift = 0.3f;
+constexpr float kTossHold = 0.6f;
 
 float WrapDegrees(float d) {
   d = std::fmod(d, 360.f);
@@ -102,7 +103,6 @@ Interactible* NearestInstrument(int kind, const Vec3& from) {
   }
   return best;
 }
-constexpr int kInstrumentKinds = 5;
 
 }  // namespace
 
@@ -296,8 +296,9 @@ engine::Routine Autoplay::TreatWithAnInstrument() {
 
   // Take the next kind in turn that can be aimed at from here.
   Ref<GameObject> pickup;
+  int kind = 0;
   for (int tries = 0; tries < kInstrumentKinds && !pickup; ++tries) {
-    const int kind = nextInstrument_;
+    kind = nextInstrument_;
     nextInstrument_ = (nextInstrument_ + 1) % kInstrumentKinds;
     Interactible* item = NearestInstrument(kind, camera->transform()->position());
     if (!item) continue;
@@ -307,10 +308,13 @@ engine::Routine Autoplay::TreatWithAnInstrument() {
   }
   if (!pickup) {
     Log::Info("Autoplay: no instrument within reach");
+
     co_return;
   }
   const std::string name = pickup->name;
-  const Vec3 takenFrom = pickup->transform()->position();
+  auto& home = home_[static_cast<std::size_t>(kind)];
+  if (!home) home = pickup->transform()->position();
+  const Vec3 tossAt = *home + Vec3(0.f, kTossLift, 0.f);
   co_await Click(hud->actionButton);
   co_await WaitFor([tools] { return tools && tools->CurrentTool(); }, 1.f);
   if (!held_) {
@@ -337,7 +341,7 @@ engine::Routine Autoplay::TreatWithAnInstrument() {
   }
 
   // Toss it back towards where it lay.
-  co_await AimAt(takenFrom);
+  co_await AimAt(tossAt);
   if (!hud || !Shown(hud->throughTool_btn)) {
     Log::Error("Autoplay: no throw button while holding {}", name);
     co_return;

@@ -9,7 +9,9 @@
 // that never comes), so a run with --fail-on-error fails on it. While the first-run tutorial holds
 // the controls the bot waits for it.
 
+#include <array>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/runtime/routine.h"
@@ -44,6 +46,9 @@ class Autoplay : public engine::Behaviour {
   void OnDestroy() override;
 
  private:
+  /// Tweezers, scalpel, stapler, scanner and water gun, taken in turn.
+  static constexpr int kInstrumentKinds = 5;
+
   engine::Routine Play();
   engine::Routine CallPatient();
   engine::Routine React();
@@ -66,6 +71,8 @@ class Autoplay : public engine::Behaviour {
 
   Tally tally_;
   int nextInstrument_ = 0;
+  /// Where each kind of instrument lay when first seen: the toss back aims there.
+  std::array<std::optional<engine::Vec3>, kInstrumentKinds> home_{};
   bool waitingForTutorial_ = false;
   bool aimed_ = false;
   bool clicked_ = false;

@@ -41,13 +41,14 @@ class AutoplayTest : public engine::testing::WorldTest {
 
 TEST_F(AutoplayTest, AReturningPlayerRoundCallsTreatsAndSendsAwayPatients) {
   Start(true);
-  world.RunFor(70.0);
+  world.RunFor(200.0);
   const auto& t = bot->tally();
-  EXPECT_GE(t.patientsCalled, 4);
-  EXPECT_GE(t.patientsSentAway, 3);
-  EXPECT_GE(t.reactions, 3) << "it faces each patient and taps it";
-  EXPECT_GE(t.instrumentsTaken, 3);
-  EXPECT_EQ(t.instrumentsThrown, t.instrumentsTaken) << "every instrument taken goes back";
+  EXPECT_GE(t.patientsCalled, 12);
+  EXPECT_GE(t.patientsSentAway, t.patientsCalled - 1);
+  EXPECT_GE(t.reactions, t.patientsSentAway) << "it faces each patient and taps it";
+  // Every patient gets an instrument: the tosses back leave them where they can be taken again.
+  EXPECT_GE(t.instrumentsTaken, t.patientsSentAway);
+  EXPECT_GE(t.instrumentsThrown, t.instrumentsTaken - 1) << "every instrument taken goes back";
   EXPECT_TRUE(world.Logged("Spawning"));
   EXPECT_EQ(Problems(world), "");
 }
