@@ -241,6 +241,28 @@ TEST_F(GamePlayToolsTest, AFullThrowAtTheWallLeavesTheInstrumentInTheRoom) {
   EXPECT_EQ(detection->target.Get(), thrown[0]->gameObject());
 }
 
+TEST_F(GamePlayToolsTest, EveryAilmentOfTheArrivedPatientIsInSightOfThePlayer) {
+  CallPatient();
+  auto* roles = gm->Current_Fruit->GetComponent<Assign_roles>();
+  ASSERT_NE(roles, nullptr);
+  const Vec3 eye = GameObject::FindWithTag("MainCamera")->transform()->position();
+  std::vector<GameObject*> parts;
+  for (const auto* list :
+       {&roles->bellyWormObjects, &roles->insectsObjects, &roles->pregnantObjects,
+        &roles->stitchObjects, &roles->washingObjects}) {
+    for (const auto& p : *list) parts.push_back(p.Get());
+  }
+  ASSERT_FALSE(parts.empty());
+  for (GameObject* part : parts) {
+    const Vec3 to = part->transform()->position() - eye;
+    // The room, the desk and what stands on it, but not the patient itself.
+    const auto blocked = engine::Physics::Raycast(eye, glm::normalize(to), glm::length(to),
+                                                  engine::LayerMask((1u << 0) | (1u << 8)));
+    EXPECT_FALSE(blocked.has_value())
+        << part->name << " is hidden behind " << (blocked ? blocked->gameObject->name : "");
+  }
+}
+
 TEST_F(GamePlayToolsTest, EachToolInHandHasItsGuideAndARayOnThePartItTreats) {
   struct Expect {
     ToolsTitles tool;
