@@ -8,7 +8,13 @@ namespace engine {
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPooled = true;  // let AddressSanitizer see every component's own allocation
+constexpr bool kPooled = false;  // let AddressSanitizer see every component's own allocation
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPooled = false;
+#else
+constexpr bool kPooled = true;
+#endif
 #else
 constexpr bool kPooled = true;
 #endif
