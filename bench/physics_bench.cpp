@@ -39,6 +39,9 @@ struct Query {
 struct Scene {
   std::unique_ptr<engine::Engine> engine;
   std::vector<engine::Transform*> movers;
+  // Stand-ins for the movers with nothing attached: the bare loop moves these, so that it pays
+  // for the moves but not for the engine's watch on the movers.
+  std::vector<engine::Transform*> plain;
   std::vector<btCollisionObject*> moverObjects;
   std::vector<Query> queries;
   int tick = 0;
@@ -60,6 +63,11 @@ struct Scene {
       }
       if (i >= kStatic) movers.push_back(go->transform());
     }
+    for (engine::Transform* t : movers) {
+      engine::GameObject* stand = engine::GameObject::Create("plain");
+      stand->transform()->SetPosition(t->position());
+      plain.push_back(stand->transform());
+    }
     engine->Step(0.02);  // registers every field set above
     engine::PhysicsWorld& world = engine::PhysicsWorld::Get();
     btCollisionObjectArray& all = world.bullet().getCollisionObjectArray();
@@ -76,10 +84,10 @@ struct Scene {
     }
   }
 
-  void MoveAll() {
+  void Move(const std::vector<engine::Transform*>& which) {
     ++tick;
     const float dx = (tick % 2 == 0) ? 0.05f : -0.05f;
-    for (engine::Transform* t : movers) t->SetPosition(t->position() + Vec3(dx, 0, 0));
+    for (engine::Transform* t : which) t->SetPosition(t->position() + Vec3(dx, 0, 0));
   }
 };
 
@@ -158,12 +166,13 @@ void BM_BulletSphereCast(benchmark::State& state) {
   SetRate(state);
 }
 
-// The moves themselves are in both, so the difference is the engine's bookkeeping: scanning 550
-// colliders for version changes against updating exactly the 50 known movers.
+// The moves themselves are in both, so the difference is the engine's bookkeeping (the queue its
+// transform watch fills, the comparison of every collider's shape fields) against updating
+// exactly the 50 known movers.
 void BM_EngineSync(benchmark::State& state) {
   Scene& s = TheScene();
   for (auto _ : state) {
-    s.MoveAll();
+    s.Move(s.movers);
     engine::Physics::SyncTransforms();
   }
 }
@@ -172,9 +181,9 @@ void BM_BulletSync(benchmark::State& state) {
   Scene& s = TheScene();
   btDiscreteDynamicsWorld& world = engine::PhysicsWorld::Get().bullet();
   for (auto _ : state) {
-    s.MoveAll();
-    for (std::size_t i = 0; i < s.movers.size(); ++i) {
-      const engine::Transform& t = *s.movers[i];
+    s.Move(s.plain);
+    for (std::size_t i = 0; i < s.plain.size(); ++i) {
+      const engine::Transform& t = *s.plain[i];
       const engine::Quat q = t.rotation();
       btCollisionObject* o = s.moverObjects[i];
       o->setWorldTransform(btTransform(btQuaternion(q.x, q.y, q.z, q.w), ToBt(t.position())));
@@ -183,12 +192,19 @@ void BM_BulletSync(benchmark::State& state) {
   }
 }
 
+// Nothing moved: what the colliders that stay put cost a step (their shape fields are compared).
+void BM_EngineSyncIdle(benchmark::State& state) {
+  TheScene();
+  for (auto _ : state) engine::Physics::SyncTransforms();
+}
+
 BENCHMARK(BM_EngineRaycast);
 BENCHMARK(BM_BulletRaycast);
 BENCHMARK(BM_EngineSphereCast);
 BENCHMARK(BM_BulletSphereCast);
 BENCHMARK(BM_EngineSync);
 BENCHMARK(BM_BulletSync);
+BENCHMARK(BM_EngineSyncIdle);
 
 // ---------------------------------------------------------------------------------------------
 // Summary from the same run
@@ -209,6 +225,9 @@ void PrintSummary(const CapturingReporter& rep) {
   line("raycast", "BM_EngineRaycast", "BM_BulletRaycast", kQueries, "ns");
   line("sphere cast", "BM_EngineSphereCast", "BM_BulletSphereCast", kQueries, "ns");
   line("transform sync (step)", "BM_EngineSync", "BM_BulletSync", 1, "ns");
+  if (const double idle = get("BM_EngineSyncIdle"); idle > 0) {
+    std::printf("%-24s %11.1f ns   (nothing moved)\n", "idle sync (step)", idle);
+  }
   std::printf("(raycast and sphere cast per query; sync per step with %d movers; goal <= 1.10x)\n",
               kMoving);
 }

@@ -114,6 +114,22 @@ void MeshCollider::Reflect(Reflector<MeshCollider>& r) {
   r.Field("indices", &MeshCollider::indices);
 }
 
+bool detail::ShapeUnchanged(const Collider& c, const ShapeParams& p) {
+  // The kind names the (final) class, as BuildShape relies on for meshes.
+  switch (p.kind) {
+    case ShapeKind::Box:
+      return static_cast<const BoxCollider&>(c).Params() == p;
+    case ShapeKind::Sphere:
+      return static_cast<const SphereCollider&>(c).Params() == p;
+    case ShapeKind::Capsule:
+      return static_cast<const CapsuleCollider&>(c).Params() == p;
+    case ShapeKind::ConvexMesh:
+    case ShapeKind::TriangleMesh:
+      return static_cast<const MeshCollider&>(c).Params() == p;
+  }
+  return false;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Rigidbody
 // ---------------------------------------------------------------------------------------------

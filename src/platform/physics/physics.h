@@ -75,21 +75,21 @@ class Collider : public Behaviour {
   std::int32_t slot_ = -1;
 };
 
-class BoxCollider : public Collider {
+class BoxCollider final : public Collider {
  public:
   Vec3 size{1.f};
   detail::ShapeParams Params() const override;
   static void Reflect(Reflector<BoxCollider>& r);
 };
 
-class SphereCollider : public Collider {
+class SphereCollider final : public Collider {
  public:
   float radius = 0.5f;
   detail::ShapeParams Params() const override;
   static void Reflect(Reflector<SphereCollider>& r);
 };
 
-class CapsuleCollider : public Collider {
+class CapsuleCollider final : public Collider {
  public:
   float radius = 0.5f;
   /// End to end, caps included.
@@ -100,7 +100,7 @@ class CapsuleCollider : public Collider {
   static void Reflect(Reflector<CapsuleCollider>& r);
 };
 
-class MeshCollider : public Collider {
+class MeshCollider final : public Collider {
  public:
   /// Convex: the hull of the vertices. Otherwise a triangle mesh (static or kinematic only; on a
   /// dynamic body it is used as its hull).

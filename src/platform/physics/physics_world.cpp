@@ -11,6 +11,7 @@
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "platform/runtime/log.h"
@@ -38,6 +39,12 @@ struct PhysicsWorld::ColliderRec {
   detail::ShapeParams params;
   Vec3 scale{1.f};
   std::uint64_t version = 0;
+  /// In queued_, waiting for the next sync.
+  bool queued = false;
+  /// The shape fields differ from `params` (found by the sync's scan).
+  bool edited = false;
+  Watch* watch = nullptr;
+  std::size_t check = 0;  // in shapes_
   ShapeStore shape;
   /// Standalone: its own object in the world. Null while it is a child of a body's compound.
   std::unique_ptr<btCollisionObject> object;
@@ -63,6 +70,25 @@ struct PhysicsWorld::BodyRec {
   btTransform written = btTransform::getIdentity();
 };
 
+/// What the sync's scan compares, packed so that the walk over every collider stays short.
+struct PhysicsWorld::ShapeCheck {
+  const Collider* collider = nullptr;
+  detail::ShapeParams params;
+};
+
+/// Listens to one transform for the colliders registered on its object.
+struct PhysicsWorld::Watch final : Transform::Watcher {
+  PhysicsWorld* world = nullptr;
+  // A handle, not a pointer: unwatching must not touch a transform already torn down.
+  Ref<Transform> transform;
+  std::vector<ColliderRec*> colliders;
+  std::size_t index = 0;  // in watches_
+
+  void WorldPoseChanged() override {
+    for (ColliderRec* r : colliders) world->Queue(*r);
+  }
+};
+
 namespace {
 
 constexpr int kStandaloneFlags = btCollisionObject::CF_STATIC_OBJECT;
@@ -74,7 +100,10 @@ btQuaternion ToBt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
 Vec3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 Quat FromBt(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
 
-Vec3 AbsScale(const Transform& t) { return glm::abs(t.lossyScale()); }
+// A root's world scale is its local one; reading that leaves its matrix for whoever needs it. A
+// child's is recomputed, which the transform's watch relies on to hear its ancestors' moves.
+Vec3 WorldScale(const Transform& t) { return t.parent() ? t.lossyScale() : t.localScale(); }
+Vec3 AbsScale(const Transform& t) { return glm::abs(WorldScale(t)); }
 
 // Bullet damps by (1 - d)^dt; the engine's drag divides by (1 + drag * dt) per step.
 btScalar DampingFor(float drag) {
@@ -128,6 +157,9 @@ PhysicsWorld::PhysicsWorld()
 }
 
 PhysicsWorld::~PhysicsWorld() {
+  for (auto& w : watches_) {
+    if (Transform* t = w->transform.Get()) t->SetWatcher(nullptr);
+  }
   // Components normally leave first; whatever remains is detached without touching them.
   for (auto& b : bodies_) {
     if (b && b->body) world_->removeRigidBody(b->body.get());
@@ -226,11 +258,50 @@ void PhysicsWorld::AddCollider(Collider& c) {
   rec->params = c.Params();
   rec->scale = AbsScale(*c.transform());
   rec->version = c.transform()->version();
+  rec->check = shapes_.size();
+  shapes_.push_back({&c, rec->params});
   c.slot_ = slot;
   ColliderRec& r = *rec;
   colliders_[static_cast<std::size_t>(slot)] = std::move(rec);
   Link(r);
+  WatchTransform(r);
   fresh_.emplace_back(c);
+}
+
+void PhysicsWorld::WatchTransform(ColliderRec& r) {
+  Transform& t = *r.collider->transform();
+  auto* w = static_cast<Watch*>(t.watcher());
+  if (!w) {
+    auto owned = std::make_unique<Watch>();
+    w = owned.get();
+    w->world = this;
+    w->transform = Ref<Transform>(t);
+    w->index = watches_.size();
+    watches_.push_back(std::move(owned));
+    t.SetWatcher(w);
+  }
+  w->colliders.push_back(&r);
+  r.watch = w;
+}
+
+void PhysicsWorld::Unwatch(ColliderRec& r) {
+  Watch* w = r.watch;
+  r.watch = nullptr;
+  std::erase(w->colliders, &r);
+  if (!w->colliders.empty()) return;
+  if (Transform* t = w->transform.Get()) t->SetWatcher(nullptr);
+  const std::size_t i = w->index;
+  if (i + 1 != watches_.size()) {
+    watches_[i] = std::move(watches_.back());
+    watches_[i]->index = i;
+  }
+  watches_.pop_back();
+}
+
+void PhysicsWorld::Queue(ColliderRec& r) {
+  if (r.queued) return;
+  r.queued = true;
+  queued_.push_back(r.collider->slot_);
 }
 
 void PhysicsWorld::SyncFreshSlow() {
@@ -238,7 +309,8 @@ void PhysicsWorld::SyncFreshSlow() {
   fresh_.clear();
   for (const Ref<Collider>& ref : fresh) {
     if (Collider* c = ref.Get(); c && c->slot_ >= 0) {
-      SyncCollider(*colliders_[static_cast<std::size_t>(c->slot_)]);
+      ColliderRec& r = *colliders_[static_cast<std::size_t>(c->slot_)];
+      SyncCollider(r, !(c->Params() == r.params));
     }
   }
 }
@@ -254,6 +326,12 @@ void PhysicsWorld::RemoveCollider(Collider& c) {
   std::erase_if(collisions_, involves);
   ColliderRec& r = *colliders_[static_cast<std::size_t>(c.slot_)];
   Unlink(r);
+  Unwatch(r);
+  if (r.check + 1 != shapes_.size()) {
+    shapes_[r.check] = shapes_.back();
+    colliders_[static_cast<std::size_t>(shapes_[r.check].collider->slot_)]->check = r.check;
+  }
+  shapes_.pop_back();
   freeColliders_.push_back(c.slot_);
   colliders_[static_cast<std::size_t>(c.slot_)].reset();
   c.slot_ = -1;
@@ -322,7 +400,7 @@ void PhysicsWorld::CreateStandalone(ColliderRec& r) {
 void PhysicsWorld::PlaceStandalone(ColliderRec& r) {
   const Transform& t = *r.collider->transform();
   const Quat rot = t.rotation();
-  const Vec3 pos = t.position() + rot * (r.params.center * t.lossyScale());
+  const Vec3 pos = t.position() + rot * (r.params.center * WorldScale(t));
   r.object->setWorldTransform(btTransform(ToBt(rot), ToBt(pos)));
   if (r.object->getBroadphaseHandle()) world_->updateSingleAabb(r.object.get());
 }
@@ -562,20 +640,20 @@ void PhysicsWorld::BuildShape(ColliderRec& r, bool forBody) {
 // step
 // ---------------------------------------------------------------------------------------------
 
-void PhysicsWorld::SyncCollider(ColliderRec& r) {
+void PhysicsWorld::SyncCollider(ColliderRec& r, bool edited) {
   const Transform& t = *r.collider->transform();
   const std::uint64_t v = t.version();
-  const detail::ShapeParams p = r.collider->Params();
-  if (v == r.version && p == r.params) return;
+  if (v == r.version && !edited) return;
   const bool moved = v != r.version;
   r.version = v;
   const Vec3 scale = moved ? AbsScale(t) : r.scale;
-  if (p == r.params && scale == r.scale) {
+  if (!edited && scale == r.scale) {
     if (r.object) PlaceStandalone(r);
     return;
   }
   Unlink(r);
-  r.params = p;
+  r.params = r.collider->Params();
+  shapes_[r.check].params = r.params;
   r.scale = scale;
   Link(r);
 }
@@ -613,9 +691,29 @@ void PhysicsWorld::SyncBody(BodyRec& b) {
 
 void PhysicsWorld::SyncTransforms() {
   fresh_.clear();
-  for (std::size_t i = 0; i < colliders_.size(); ++i) {
-    if (colliders_[i]) SyncCollider(*colliders_[i]);
+  // Moves arrive through the watch; shape fields are plain members, so edits show only here.
+  for (std::size_t i = 0; i < shapes_.size(); ++i) {
+    const ShapeCheck& s = shapes_[i];
+    assert(colliders_[static_cast<std::size_t>(s.collider->slot_)]->check == i);
+    if (detail::ShapeUnchanged(*s.collider, s.params)) continue;
+    ColliderRec& r = *colliders_[static_cast<std::size_t>(s.collider->slot_)];
+    r.edited = true;
+    Queue(r);
   }
+  syncing_.swap(queued_);
+  // Slot order, as a pass over every collider would go: Bullet's broadphase (and so the order of
+  // contacts in the solver) depends on the order of updates.
+  if (!std::is_sorted(syncing_.begin(), syncing_.end())) {
+    std::sort(syncing_.begin(), syncing_.end());
+  }
+  for (std::int32_t slot : syncing_) {
+    ColliderRec* r = colliders_[static_cast<std::size_t>(slot)].get();
+    if (!r || !r->queued) continue;  // removed, or a repeat
+    r->queued = false;
+    SyncCollider(*r, r->edited);
+    r->edited = false;
+  }
+  syncing_.clear();
   for (std::size_t i = 0; i < bodies_.size(); ++i) {
     if (bodies_[i]) SyncBody(*bodies_[i]);
   }

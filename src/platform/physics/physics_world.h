@@ -6,6 +6,10 @@
 // one object, or of one body and the objects below it, never touch each other). Contacts are
 // gathered after the step into plain lists of Refs and dispatched from copies, so hooks may
 // enable, disable or destroy anything.
+//
+// The transform of every registered collider is watched: its moves (a parent's and re-parenting
+// included) queue that transform's colliders, so a sync places only those. Shape fields are plain
+// members and are still compared for every collider.
 
 #include <btBulletDynamicsCommon.h>
 
@@ -18,6 +22,11 @@
 #include "platform/runtime/engine.h"
 
 namespace engine {
+
+namespace detail {
+/// Params() == p, without the virtual call: the sync asks this of every collider each step.
+bool ShapeUnchanged(const Collider& c, const ShapeParams& p);
+}  // namespace detail
 
 class PhysicsWorld final : public EngineSystem {
  public:
@@ -66,6 +75,8 @@ class PhysicsWorld final : public EngineSystem {
   struct ShapeStore;
   struct ColliderRec;
   struct BodyRec;
+  struct Watch;
+  struct ShapeCheck;
   /// The collider a Bullet hit names: `child` is the compound child index for bodies.
   Collider* Resolve(const btCollisionObject* object, int child) const;
   /// Whether a query with this mask and trigger setting sees the object.
@@ -99,9 +110,12 @@ class PhysicsWorld final : public EngineSystem {
   };
   Group GroupFor(const Collider& c) const;
   Rigidbody* LiveBodyOn(const GameObject& go) const;
+  void WatchTransform(ColliderRec& r);
+  void Unwatch(ColliderRec& r);
+  void Queue(ColliderRec& r);
 
   // The step.
-  void SyncCollider(ColliderRec& r);
+  void SyncCollider(ColliderRec& r, bool edited);
   void SyncFreshSlow();
   void SyncBody(BodyRec& b);
   void WriteBack();
@@ -123,6 +137,12 @@ class PhysicsWorld final : public EngineSystem {
   std::vector<Ref<Collider>> fresh_;
   std::vector<std::unique_ptr<BodyRec>> bodies_;
   std::vector<std::int32_t> freeBodies_;
+  std::vector<std::unique_ptr<Watch>> watches_;
+  // One per registered collider, in no particular order.
+  std::vector<ShapeCheck> shapes_;
+  // Slots of colliders to sync; may hold repeats and slots freed since (their flag decides).
+  std::vector<std::int32_t> queued_;
+  std::vector<std::int32_t> syncing_;
 
   // Contact state between steps, sorted by (idA, idB).
   std::vector<TriggerPair> triggers_;

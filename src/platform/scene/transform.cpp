@@ -13,9 +13,16 @@ namespace engine {
 
 void Transform::MarkDirty() {
   ++version_;
+  if (watcher_) watcher_->WorldPoseChanged();
   if (dirty_) return;  // descendants are dirty already
   dirty_ = true;
   for (Transform* c : children_) c->MarkDirty();
+}
+
+void Transform::SetWatcher(Watcher* watcher) {
+  watcher_ = watcher;
+  // Up to date, so that an ancestor's next edit shows.
+  if (watcher_) Refresh();
 }
 
 void Transform::Refresh() const {

@@ -78,6 +78,20 @@ class Transform : public Component {
   /// Changes each time the world pose changes (lets caches tell whether to refresh).
   std::uint64_t version() const { return version_; }
 
+  /// Internal: told whenever version() changes. As with version(), an ancestor's edit shows only
+  /// while this transform's world values are up to date, so a watcher recomputes them when it
+  /// acts on a call (lossyScale() does, and brings the ancestors up to date too).
+  class Watcher {
+   public:
+    virtual void WorldPoseChanged() = 0;
+
+   protected:
+    ~Watcher() = default;
+  };
+  /// One watcher per transform (physics); null stops the calls.
+  void SetWatcher(Watcher* watcher);
+  Watcher* watcher() const { return watcher_; }
+
  private:
   friend class GameObject;
   friend class Engine;
@@ -96,6 +110,7 @@ class Transform : public Component {
   mutable Vec3 worldScale_{1, 1, 1};
   mutable bool dirty_ = false;
   std::uint64_t version_ = 0;
+  Watcher* watcher_ = nullptr;
 };
 
 }  // namespace engine
