@@ -1,7 +1,9 @@
 // Tween costs: the phase-6 update per active tween (floats with mixed eases, transform
 // positions), creation per tween, and heap allocations per creation and per update. Each figure
 // is compared with a plain loop writing the same values in this same run, because absolute
-// times from Debian's benchmark build are not trustworthy.
+// times from Debian's benchmark build are not trustworthy. Two floors are measured too: calling
+// a type-erased setter per value, and writing positions through the Transform API, with nothing
+// computed; no tween update can cost less than them.
 
 #include <benchmark/benchmark.h>
 
@@ -102,6 +104,31 @@ void BM_FloatPlainLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_FloatPlainLoop)->Unit(benchmark::kMicrosecond);
 
+// A tween's setter is a closure behind a function pointer: one indirect call per value.
+void BM_FloatSetterFloor(benchmark::State& state) {
+  engine::Engine engine;
+  std::vector<float> values(kFloatTweens, 0.f);
+  struct Call {
+    void (*fn)(void* object, const float* value);
+    void* object;
+  };
+  std::vector<Call> calls(kFloatTweens);
+  for (int i = 0; i < kFloatTweens; ++i) {
+    calls[static_cast<std::size_t>(i)] = {
+        [](void* object, const float* v) { *static_cast<float*>(object) = *v; },
+        &values[static_cast<std::size_t>(i)]};
+  }
+  benchmark::DoNotOptimize(calls.data());
+  for (auto _ : state) {
+    engine.Step(kFrame);
+    const float v = engine::Time::deltaTime;
+    for (const Call& c : calls) c.fn(c.object, &v);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kFloatTweens);
+}
+BENCHMARK(BM_FloatSetterFloor)->Unit(benchmark::kMicrosecond);
+
 std::vector<engine::Transform*> MakeTransforms(int n) {
   std::vector<engine::Transform*> out;
   out.reserve(static_cast<std::size_t>(n));
@@ -150,6 +177,22 @@ void BM_PositionPlainLoop(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kPositionTweens);
 }
 BENCHMARK(BM_PositionPlainLoop)->Unit(benchmark::kMicrosecond);
+
+// Transform::SetPosition alone, with values that cost nothing to compute.
+void BM_PositionWriteFloor(benchmark::State& state) {
+  engine::Engine engine;
+  const auto transforms = MakeTransforms(kPositionTweens);
+  float x = 0.f;
+  for (auto _ : state) {
+    engine.Step(kFrame);
+    x += 1e-3f;
+    for (int i = 0; i < kPositionTweens; ++i) {
+      transforms[static_cast<std::size_t>(i)]->SetPosition({x, x, 2.f * x});
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kPositionTweens);
+}
+BENCHMARK(BM_PositionWriteFloor)->Unit(benchmark::kMicrosecond);
 
 // ---------------------------------------------------------------------------------------------
 // Creation: batches into a warm pool; killing and recycling stay outside the timing
@@ -213,6 +256,16 @@ void Line(const CapturingReporter& rep, const char* label, const char* tweens, c
               goalNs, plainNs, ns / plainNs);
 }
 
+void Floor(const CapturingReporter& rep, const char* label, const char* tweens, const char* floor,
+           int items) {
+  const auto t = rep.results.find(tweens);
+  const auto f = rep.results.find(floor);
+  if (t == rep.results.end() || f == rep.results.end()) return;
+  const double ns = f->second.nsPerIteration / items;
+  std::printf("  %-34s %7.2f ns (the tweens: %4.2f times it)\n", label, ns,
+              t->second.nsPerIteration / f->second.nsPerIteration);
+}
+
 void Counter(const CapturingReporter& rep, const char* label, const char* bench,
              const char* counter) {
   const auto t = rep.results.find(bench);
@@ -228,6 +281,10 @@ void PrintSummary(const CapturingReporter& rep) {
   Line(rep, "update, transform position", "BM_PositionTweenUpdate", "BM_PositionPlainLoop",
        kPositionTweens, 15.0);
   Line(rep, "creation", "BM_TweenCreation", "BM_CreationPlainLoop", kCreateBatch, 50.0);
+  Floor(rep, "floor: setter calls alone", "BM_FloatTweenUpdate", "BM_FloatSetterFloor",
+        kFloatTweens);
+  Floor(rep, "floor: position writes alone", "BM_PositionTweenUpdate", "BM_PositionWriteFloor",
+        kPositionTweens);
   Counter(rep, "heap allocations per creation", "BM_TweenCreation", "allocs_per_creation");
   Counter(rep, "heap allocations per update, float", "BM_FloatTweenUpdate", "allocs_per_update");
   Counter(rep, "heap allocations per update, move", "BM_PositionTweenUpdate", "allocs_per_update");

@@ -10,14 +10,20 @@ namespace engine::tween {
 namespace {
 
 // Handles outlive engines in tests and teardown: no system means no tween.
-Record* Live(Tween t) {
+const Record* Live(Tween t) {
   TweenSystem* s = TweenSystem::Find();
   return s ? s->Resolve(t) : nullptr;
 }
 
+// For changing a record: the update's copy of it is dropped.
+Record* Editable(Tween t) {
+  TweenSystem* s = TweenSystem::Find();
+  return s ? s->Edit(t) : nullptr;
+}
+
 // Controls act on top-level tweens only: a sequence drives its children.
-Record* Controllable(Tween t) {
-  Record* r = Live(t);
+const Record* Controllable(Tween t) {
+  const Record* r = Live(t);
   return r && r->parent == kNone ? r : nullptr;
 }
 
@@ -96,8 +102,7 @@ float Tween::Duration() const {
   return r ? r->duration : 0.f;
 }
 double Tween::Position() const {
-  const Record* r = Live(*this);
-  return r ? r->position : 0.0;
+  return Live(*this) ? TweenSystem::Find()->PositionOf(slot_) : 0.0;
 }
 int Tween::CompletedLoops() const {
   const Record* r = Live(*this);
@@ -109,7 +114,7 @@ bool Tween::IsInSequence() const {
 }
 
 Tween& Tween::SetEase(Ease ease, float overshootOrAmplitude, float period) {
-  if (Record* r = Live(*this)) {
+  if (Record* r = Editable(*this)) {
     r->ease = ease == Ease::Custom ? Ease::Linear : ease;
     r->easeA = overshootOrAmplitude;
     r->easeB = period;
@@ -118,7 +123,7 @@ Tween& Tween::SetEase(Ease ease, float overshootOrAmplitude, float period) {
 }
 
 Tween& Tween::SetEase(EaseFunction fn) {
-  if (Record* r = Live(*this); r && fn) {
+  if (Record* r = Editable(*this); r && fn) {
     r->ease = Ease::Custom;
     TweenSystem::Get().ColdOf(slot_).customEase = std::move(fn);
   }
@@ -130,12 +135,12 @@ Tween& Tween::SetEase(const EaseCurve& curve) {
 }
 
 Tween& Tween::SetDelay(float seconds) {
-  if (Record* r = Live(*this); r && !(r->flags & kStarted)) r->delay = std::max(0.f, seconds);
+  if (Record* r = Editable(*this); r && !(r->flags & kStarted)) r->delay = std::max(0.f, seconds);
   return *this;
 }
 
 Tween& Tween::SetLoops(int loops, LoopType type) {
-  if (Record* r = Live(*this); r && r->parent == kNone) {
+  if (Record* r = Editable(*this); r && r->parent == kNone) {
     r->loops = loops < 0 ? -1 : std::max(1, loops);
     r->loopType = type;
   }
@@ -143,7 +148,7 @@ Tween& Tween::SetLoops(int loops, LoopType type) {
 }
 
 Tween& Tween::SetRelative(bool relative) {
-  if (Record* r = Live(*this); r && !(r->flags & kStarted)) {
+  if (Record* r = Editable(*this); r && !(r->flags & kStarted)) {
     r->flags =
         static_cast<std::uint16_t>(relative ? (r->flags | kRelative) : (r->flags & ~kRelative));
   }
@@ -151,7 +156,7 @@ Tween& Tween::SetRelative(bool relative) {
 }
 
 Tween& Tween::SetUpdate(bool realtime) {
-  if (Record* r = Live(*this)) {
+  if (Record* r = Editable(*this)) {
     r->flags =
         static_cast<std::uint16_t>(realtime ? (r->flags | kRealtime) : (r->flags & ~kRealtime));
   }
@@ -159,12 +164,12 @@ Tween& Tween::SetUpdate(bool realtime) {
 }
 
 Tween& Tween::SetId(std::string_view id) {
-  if (Live(*this)) TweenSystem::Get().ColdOf(slot_).id.assign(id);
+  if (Editable(*this)) TweenSystem::Get().ColdOf(slot_).id.assign(id);
   return *this;
 }
 
 Tween& Tween::SetAutoKill(bool autoKill) {
-  if (Record* r = Live(*this)) {
+  if (Record* r = Editable(*this)) {
     r->flags =
         static_cast<std::uint16_t>(autoKill ? (r->flags | kAutoKill) : (r->flags & ~kAutoKill));
   }
@@ -172,7 +177,7 @@ Tween& Tween::SetAutoKill(bool autoKill) {
 }
 
 Tween& Tween::SetTarget(const Object& target) {
-  if (Record* r = Live(*this); r && (r->kind == Kind::Generic || r->kind == Kind::Sequence)) {
+  if (Record* r = Editable(*this); r && (r->kind == Kind::Generic || r->kind == Kind::Sequence)) {
     r->target = RefBase(&target);
     r->flags |= kHasTarget;
   }
@@ -180,7 +185,7 @@ Tween& Tween::SetTarget(const Object& target) {
 }
 
 Tween& Tween::OnUpdate(Callback fn) {
-  if (Record* r = Live(*this)) {
+  if (Record* r = Editable(*this)) {
     r->flags |= kHasUpdateCallback;
     TweenSystem::Get().ColdOf(slot_).onUpdate = std::move(fn);
   }
@@ -188,12 +193,12 @@ Tween& Tween::OnUpdate(Callback fn) {
 }
 
 Tween& Tween::OnStepComplete(Callback fn) {
-  if (Live(*this)) TweenSystem::Get().ColdOf(slot_).onStepComplete = std::move(fn);
+  if (Editable(*this)) TweenSystem::Get().ColdOf(slot_).onStepComplete = std::move(fn);
   return *this;
 }
 
 Tween& Tween::OnComplete(Callback fn) {
-  if (Live(*this)) TweenSystem::Get().ColdOf(slot_).onComplete = std::move(fn);
+  if (Editable(*this)) TweenSystem::Get().ColdOf(slot_).onComplete = std::move(fn);
   return *this;
 }
 
@@ -358,25 +363,25 @@ Sequence NewSequence() {
 
 namespace detail {
 
-Tween CreateGeneric(int width, const float* end, float duration,
-                    InlineFunction<void(float*)> getter, Setter setter) {
+GenericSlots CreateGeneric(int width, const float* end, float duration) {
   TweenSystem& s = TweenSystem::Get();
   const Tween t = s.Create(Kind::Generic, nullptr, duration);
   Record& r = s.At(t.slot());
   r.width = static_cast<std::uint8_t>(width);
   std::copy(end, end + 4, r.to);
-  if (setter.thunk) {
-    r.set = setter.thunk;
-    std::copy(setter.buffer, setter.buffer + kInlineSetter, r.setBuffer);
-  }
-  if (setter.getThunk) {
-    r.get = setter.getThunk;
-    std::copy(setter.getBuffer, setter.getBuffer + kInlineSetter, r.getBuffer);
-  }
-  // Large captures live in the side record.
-  if (!setter.getThunk) s.ColdOf(t.slot()).getter = std::move(getter);
-  if (!setter.thunk) s.ColdOf(t.slot()).largeSetter = std::move(setter.large);
-  return t;
+  InlineSetter& set = s.SetterOf(t.slot());
+  InlineGetter& get = s.GetterOf(t.slot());
+  set.fn = nullptr;
+  get.fn = nullptr;
+  return {t, set, get};
+}
+
+void SetLargeAccessors(Tween t, InlineFunction<void(float*)> getter,
+                       InlineFunction<void(const float*)> setter) {
+  TweenSystem& s = TweenSystem::Get();
+  Cold& c = s.ColdOf(t.slot());
+  if (getter) c.getter = std::move(getter);
+  if (setter) c.largeSetter = std::move(setter);
 }
 
 }  // namespace detail

@@ -237,17 +237,25 @@ T Unpack(const float* in) {
 
 inline constexpr std::size_t kInlineSetter = 16;
 
-/// Small trivially copyable setters live inside the tween record; others in its side data.
-struct Setter {
-  void (*thunk)(void* buffer, const float* value) = nullptr;
+/// A small trivially copyable setter or getter, kept in place (at a stable address).
+template <class Fn>
+struct InlineAccessor {
+  Fn fn = nullptr;
   alignas(8) unsigned char buffer[kInlineSetter] = {};
-  InlineFunction<void(const float*)> large;
-  void (*getThunk)(void* buffer, float* out) = nullptr;
-  alignas(8) unsigned char getBuffer[kInlineSetter] = {};
 };
+using InlineSetter = InlineAccessor<void (*)(void* buffer, const float* value)>;
+using InlineGetter = InlineAccessor<void (*)(void* buffer, float* out)>;
 
-Tween CreateGeneric(int width, const float* end, float duration,
-                    InlineFunction<void(float*)> getter, Setter setter);
+/// A generic tween just made, its accessors empty: To writes them in place.
+struct GenericSlots {
+  Tween tween;
+  InlineSetter& set;
+  InlineGetter& get;
+};
+GenericSlots CreateGeneric(int width, const float* end, float duration);
+/// Accessors too large to be kept in place go to the tween's side record.
+void SetLargeAccessors(Tween t, InlineFunction<void(float*)> getter,
+                       InlineFunction<void(const float*)> setter);
 
 }  // namespace detail
 
@@ -256,31 +264,39 @@ template <class T, class G, class S>
 requires std::is_invocable_r_v<T, G&> && std::is_invocable_v<S&, T> Tween To(G getter, S setter,
                                                                              const T& end,
                                                                              float duration) {
+  constexpr bool kInlineSet =
+      sizeof(S) <= detail::kInlineSetter && std::is_trivially_copyable_v<S> && alignof(S) <= 8;
+  constexpr bool kInlineGet =
+      sizeof(G) <= detail::kInlineSetter && std::is_trivially_copyable_v<G> && alignof(G) <= 8;
   float packed[4] = {0, 0, 0, 0};
   detail::Pack(end, packed);
-  detail::Setter set;
-  if constexpr (sizeof(S) <= detail::kInlineSetter && std::is_trivially_copyable_v<S> &&
-                alignof(S) <= 8) {
-    std::memcpy(set.buffer, static_cast<const void*>(&setter), sizeof(S));
-    // A byte copy of a trivially copyable closure is that closure (implicit object creation).
-    set.thunk = [](void* buffer, const float* v) {
-      (*std::launder(reinterpret_cast<S*>(buffer)))(detail::Unpack<T>(v));
-    };
-  } else {
-    set.large = [s = std::move(setter)](const float* v) mutable { s(detail::Unpack<T>(v)); };
+  InlineFunction<void(const float*)> large;
+  if constexpr (!kInlineSet) {
+    large = [s = std::move(setter)](const float* v) mutable { s(detail::Unpack<T>(v)); };
   }
   InlineFunction<void(float*)> get;
-  if constexpr (sizeof(G) <= detail::kInlineSetter && std::is_trivially_copyable_v<G> &&
-                alignof(G) <= 8) {
-    std::memcpy(set.getBuffer, static_cast<const void*>(&getter), sizeof(G));
-    set.getThunk = [](void* buffer, float* out) {
-      detail::Pack<T>((*std::launder(reinterpret_cast<G*>(buffer)))(), out);
-    };
-  } else {
+  if constexpr (!kInlineGet) {
     get = [g = std::move(getter)](float* out) mutable { detail::Pack<T>(g(), out); };
   }
-  return detail::CreateGeneric(detail::WidthOf<T>(), packed, duration, std::move(get),
-                               std::move(set));
+  // Small closures are copied straight into the tween's storage.
+  const detail::GenericSlots slots = detail::CreateGeneric(detail::WidthOf<T>(), packed, duration);
+  if constexpr (kInlineSet) {
+    std::memcpy(slots.set.buffer, static_cast<const void*>(&setter), sizeof(S));
+    // A byte copy of a trivially copyable closure is that closure (implicit object creation).
+    slots.set.fn = [](void* buffer, const float* v) {
+      (*std::launder(reinterpret_cast<S*>(buffer)))(detail::Unpack<T>(v));
+    };
+  }
+  if constexpr (kInlineGet) {
+    std::memcpy(slots.get.buffer, static_cast<const void*>(&getter), sizeof(G));
+    slots.get.fn = [](void* buffer, float* out) {
+      detail::Pack<T>((*std::launder(reinterpret_cast<G*>(buffer)))(), out);
+    };
+  }
+  if constexpr (!kInlineSet || !kInlineGet) {
+    detail::SetLargeAccessors(slots.tween, std::move(get), std::move(large));
+  }
+  return slots.tween;
 }
 
 }  // namespace engine::tween

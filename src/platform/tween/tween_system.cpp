@@ -7,6 +7,7 @@
 #include "platform/runtime/log.h"
 #include "platform/runtime/time.h"
 #include "platform/scene/transform.h"
+#include "platform/tween/ease_eval.h"
 
 // Sections: records and side data / the frame update / moving a tween in time / values by kind /
 // sequences / control.
@@ -46,6 +47,24 @@ Quat Power(Quat q, int n) {
 }
 
 Transform& AsTransform(Object* target) { return *static_cast<Transform*>(target); }
+
+// Transforms are written a few lanes later: their cache lines are asked for now, so that the
+// misses overlap instead of stalling each write in turn.
+constexpr std::size_t kPrefetchAhead = 8;
+
+// Inlined: on its own, a function that only prefetches reads as pure to GCC and its calls vanish.
+// A prefetch never faults, so the hint needs no check. The first line is skipped: it holds the
+// object's header (vtable, name), which a transform's setters do not touch.
+[[gnu::always_inline]] inline void PrefetchTarget(const Lane& lane, const FastLane& fast) {
+  if (lane.op != LaneOp::Move && lane.op != LaneOp::LocalMove && lane.op != LaneOp::Scale) return;
+  for (std::size_t at = 64; at < sizeof(Transform); at += 64) {
+    __builtin_prefetch(reinterpret_cast<const void*>(fast.value.vec.hint + at), 1);
+  }
+}
+
+void CallLargeSetter(void* setter, const float* value) {
+  (*static_cast<InlineFunction<void(const float*)>*>(setter))(value);
+}
 
 // Uniform Catmull-Rom on P1..P2, with P0 and P3 the neighbours.
 Vec3 CatmullRom(const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& p3, float u) {
@@ -149,10 +168,12 @@ Tween TweenSystem::Create(Kind kind, const Object* target, float duration) {
   } else {
     slot = static_cast<std::uint32_t>(records_.size());
     records_.emplace_back();
+    setters_.Reserve(records_.size());
+    getters_.Reserve(records_.size());
   }
   Record& r = records_[slot];
   const std::uint32_t generation = r.generation;
-  r = Record{};
+  r = blank_;
   r.generation = generation;
   r.kind = kind;
   r.duration = duration > 0.f ? duration : 0.f;
@@ -163,8 +184,9 @@ Tween TweenSystem::Create(Kind kind, const Object* target, float duration) {
   }
   if (kind == Kind::Sequence) r.ease = Ease::Linear;
   r.createdFrame = engine::detail::gFrameSerial;
-  r.activePos = static_cast<std::uint32_t>(active_.size());
-  active_.push_back(slot);
+  r.activePos = static_cast<std::uint32_t>(lanes_.size());
+  lanes_.push_back({slot, LaneOp::Slow});
+  if (fast_.size() < lanes_.size()) fast_.resize(lanes_.capacity());
   ++live_;
   return Tween(slot, generation);
 }
@@ -173,6 +195,20 @@ Record* TweenSystem::Resolve(Tween t) {
   if (t.slot() >= records_.size()) return nullptr;
   Record& r = records_[t.slot()];
   return r.generation == t.generation() && !(r.flags & kDead) ? &r : nullptr;
+}
+
+Record* TweenSystem::Edit(Tween t) {
+  Record* r = Resolve(t);
+  if (r) Demote(t.slot());
+  return r;
+}
+
+double TweenSystem::PositionOf(std::uint32_t slot) const {
+  const Record& r = records_[slot];
+  if (r.activePos != kNone && lanes_[r.activePos].op != LaneOp::Slow) {
+    return fast_[r.activePos].position;
+  }
+  return r.position;
 }
 
 Cold& TweenSystem::ColdOf(std::uint32_t slot) {
@@ -191,6 +227,7 @@ Cold& TweenSystem::ColdOf(std::uint32_t slot) {
 }
 
 void TweenSystem::MarkDead(std::uint32_t slot) {
+  Demote(slot);
   Record& r = records_[slot];
   if (r.flags & kDead) return;
   r.flags |= kDead;
@@ -211,7 +248,8 @@ void TweenSystem::MarkDead(std::uint32_t slot) {
 void TweenSystem::Free(std::uint32_t slot) {
   Record& r = records_[slot];
   if (r.activePos != kNone) {
-    active_[r.activePos] = kNone;
+    lanes_[r.activePos].slot = kNone;
+    lanes_[r.activePos].op = LaneOp::Slow;
     ++holes_;
     r.activePos = kNone;
   }
@@ -237,12 +275,17 @@ void TweenSystem::FlushPending() {
 
 void TweenSystem::Compact() {
   std::size_t out = 0;
-  for (const std::uint32_t slot : active_) {
+  for (std::size_t i = 0; i < lanes_.size(); ++i) {
+    const std::uint32_t slot = lanes_[i].slot;
     if (slot == kNone) continue;
     records_[slot].activePos = static_cast<std::uint32_t>(out);
-    active_[out++] = slot;
+    if (out != i) {
+      lanes_[out] = lanes_[i];
+      if (lanes_[i].op != LaneOp::Slow) fast_[out] = fast_[i];
+    }
+    ++out;
   }
-  active_.resize(out);
+  lanes_.resize(out);
   holes_ = 0;
 }
 
@@ -258,37 +301,9 @@ bool TweenSystem::Fire(std::uint32_t slot, Callback Cold::*which) {
 // The frame update
 // ---------------------------------------------------------------------------------------------
 
-void TweenSystem::AfterRoutines() {
-  if (active_.empty()) return;
-  {
-    Busy busy(*this);
-    const float gameDelta = Time::deltaTime;
-    const float realDelta = Time::unscaledDeltaTime;
-    const std::int64_t frame = engine::detail::gFrameSerial;
-    // Tweens made during this pass are appended and wait for the next frame.
-    const std::size_t n = active_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::uint32_t slot = active_[i];
-      if (slot == kNone) continue;
-      Record& r = records_[slot];
-      if (r.flags & kDead) continue;
-      if ((r.flags & kHasTarget) && !r.target.GetObject()) {
-        MarkDead(slot);
-        continue;
-      }
-      if (!(r.flags & kPlaying) || r.createdFrame == frame) continue;
-      const float dt = (r.flags & kRealtime) ? realDelta : gameDelta;
-      if (dt <= 0.f) continue;
-      if (!AdvanceWithinLoop(r, dt)) {
-        Goto(slot, (r.flags & kBackwards) ? r.position - dt : r.position + dt);
-      }
-    }
-  }
-  if (holes_ > 0) Compact();
-}
-
 // The common case, without callbacks or loop boundaries: no lookups beyond the record itself.
-bool TweenSystem::AdvanceWithinLoop(Record& r, float dt) {
+bool TweenSystem::AdvanceWithinLoop(std::uint32_t slot, float dt) {
+  Record& r = records_[slot];
   constexpr std::uint16_t kSlow = kBackwards | kHasUpdateCallback | kCompleting;
   if ((r.flags & (kStarted | kSlow)) != kStarted || r.kind == Kind::Sequence ||
       r.ease == Ease::Custom || r.duration <= 0.f) {
@@ -307,9 +322,200 @@ bool TweenSystem::AdvanceWithinLoop(Record& r, float dt) {
   float lt = static_cast<float>(t / d);
   const int loop = r.completedLoops;
   if (r.loopType == LoopType::Yoyo && (loop & 1)) lt = 1.f - lt;
-  ApplyKind(r, target, Evaluate(r.ease, lt, r.easeA, r.easeB),
+  ApplyKind(slot, target, detail::EaseAt(r.ease, lt, r.easeA, r.easeB),
             r.loopType == LoopType::Incremental ? loop : 0);
   return true;
+}
+
+// Gives a tween a fast lane when AdvanceWithinLoop would take it on every frame until the lane's
+// limit: playing forwards inside a loop, nothing to call back, an ease without user code.
+void TweenSystem::Promote(std::uint32_t slot) {
+  const Record& r = records_[slot];
+  constexpr std::uint16_t kNeed = kStarted | kPlaying;
+  constexpr std::uint16_t kBar = kDead | kBackwards | kComplete | kHasUpdateCallback | kCompleting;
+  if ((r.flags & (kNeed | kBar)) != kNeed || r.activePos == kNone) return;
+  if (r.kind == Kind::Sequence || r.ease == Ease::Custom || !(r.duration > 0.f)) return;
+  const double d = r.duration;
+  // Already inside the loop, so every later position is (the subtractions are monotonic). A
+  // restart rewinds to 0, so a tween restarted in this frame waits on the general path.
+  if (!(r.position - r.delay - static_cast<double>(r.completedLoops) * d > 0.0)) return;
+  const double start = r.delay + static_cast<double>(r.completedLoops) * d;
+  // AdvanceWithinLoop's end test solved for the position, then a margin for its rounding.
+  const double end = (start + d - Time::kEpsilon) / (1.0 + kSlackPerSecond);
+  const double limit = end - 1e-9 * (1.0 + std::fabs(end));
+  if (!(r.position < limit)) return;
+
+  FastLane& lane = fast_[r.activePos];
+  LaneOp op = LaneOp::Record;
+  switch (r.kind) {
+    case Kind::Generic: {
+      if (r.width != 1) break;
+      InlineSetter& setter = setters_[slot];
+      Cold* cold = FindCold(r);
+      if (setter.fn) {
+        lane.value.setter = {setter.fn, setter.buffer, r.from[0], r.to[0], 0.f};
+        op = LaneOp::Generic;
+      } else if (cold && cold->largeSetter) {
+        lane.value.setter = {CallLargeSetter, &cold->largeSetter, r.from[0], r.to[0], 0.f};
+        op = LaneOp::Generic;
+      }
+      break;
+    }
+    case Kind::Move:
+    case Kind::LocalMove:
+    case Kind::Scale:
+      op = r.kind == Kind::Move        ? LaneOp::Move
+           : r.kind == Kind::LocalMove ? LaneOp::LocalMove
+                                       : LaneOp::Scale;
+      lane.value.vec = {reinterpret_cast<std::uintptr_t>(r.target.GetObject()),
+                        {r.from[0], r.from[1], r.from[2]},
+                        {r.to[0], r.to[1], r.to[2]},
+                        {0.f, 0.f, 0.f}};
+      break;
+    case Kind::Float:
+      lane.value.setter = {nullptr, r.iface, r.from[0], r.to[0], 0.f};
+      op = LaneOp::Float;
+      break;
+    default:
+      break;
+  }
+  const bool reversed = r.loopType == LoopType::Yoyo && (r.completedLoops & 1);
+  lane.position = r.position;
+  lane.base = reversed ? start + d : start;
+  lane.scale = (reversed ? -1.0 : 1.0) / d;
+  lane.target = r.target;
+  lane.hasTarget = r.flags & kHasTarget;
+  lane.limit = limit;
+  lane.inc = r.loopType == LoopType::Incremental ? r.completedLoops : 0;
+  const auto inc = static_cast<float>(lane.inc);
+  if (op == LaneOp::Generic || op == LaneOp::Float) {
+    lane.value.setter.offset = (r.to[0] - r.from[0]) * inc;
+  } else if (op != LaneOp::Record) {
+    for (int k = 0; k < 3; ++k) lane.value.vec.offset[k] = (r.to[k] - r.from[k]) * inc;
+  }
+  lane.ease = r.ease;
+  lane.easeA = r.easeA;
+  lane.easeB = r.easeB;
+  lane.realtime = r.flags & kRealtime;
+  lanes_[r.activePos].op = op;
+}
+
+// The fast lanes of one op in a row: no dispatch per lane beyond the ease.
+template <LaneOp kOp>
+std::size_t TweenSystem::RunLanes(std::size_t i, std::size_t n, const FrameStep& step) {
+  constexpr bool kTransform =
+      kOp == LaneOp::Move || kOp == LaneOp::LocalMove || kOp == LaneOp::Scale;
+  for (; i < n; ++i) {
+    if constexpr (kTransform) {
+      if (i + kPrefetchAhead < n)
+        PrefetchTarget(lanes_[i + kPrefetchAhead], fast_[i + kPrefetchAhead]);
+    }
+    if (lanes_[i].op != kOp) break;
+    FastLane& lane = fast_[i];
+    Object* target = nullptr;
+    if (kTransform || kOp == LaneOp::Float || lane.hasTarget) {
+      target = lane.target.GetObject();
+      if (!target) {
+        MarkDead(lanes_[i].slot);
+        continue;
+      }
+    }
+    const double dt = step.wide[lane.realtime];
+    if (dt <= 0.0) continue;
+    const double position = lane.position + dt;
+    if (!(position < lane.limit)) {
+      // Close to the loop's end: the exact test decides.
+      const std::uint32_t slot = lanes_[i].slot;
+      Demote(slot);
+      StepSlow(slot, step);
+      continue;
+    }
+    lane.position = position;
+    const auto lt = static_cast<float>((position - lane.base) * lane.scale);
+    const float e = detail::EaseAt(lane.ease, lt, lane.easeA, lane.easeB);
+    // Each value as ApplyKind computes it.
+    if constexpr (kOp == LaneOp::Generic || kOp == LaneOp::Float) {
+      const FastLane::Setter& s = lane.value.setter;
+      const float v = Lerp(s.from, s.to, e) + s.offset;
+      if constexpr (kOp == LaneOp::Generic) {
+        s.set(s.object, &v);
+      } else {
+        static_cast<FloatTarget*>(s.object)->SetTweenFloat(v);
+      }
+    } else if constexpr (kTransform) {
+      const FastLane::Vec& p = lane.value.vec;
+      const Vec3 v(Lerp(p.from[0], p.to[0], e) + p.offset[0],
+                   Lerp(p.from[1], p.to[1], e) + p.offset[1],
+                   Lerp(p.from[2], p.to[2], e) + p.offset[2]);
+      if constexpr (kOp == LaneOp::Move) {
+        AsTransform(target).SetPosition(v);
+      } else if constexpr (kOp == LaneOp::LocalMove) {
+        AsTransform(target).SetLocalPosition(v);
+      } else {
+        AsTransform(target).SetLocalScale(v);
+      }
+    } else {
+      ApplyKind(lanes_[i].slot, target, e, lane.inc);
+    }
+  }
+  return i;
+}
+
+void TweenSystem::AfterRoutines() {
+  if (lanes_.empty()) return;
+  {
+    Busy busy(*this);
+    const FrameStep step{{Time::deltaTime, Time::unscaledDeltaTime},
+                         {Time::deltaTime, Time::unscaledDeltaTime},
+                         engine::detail::gFrameSerial};
+    // Tweens made during this pass are appended and wait for the next frame.
+    const std::size_t n = lanes_.size();
+    for (std::size_t i = 0; i < n;) {
+      switch (lanes_[i].op) {
+        case LaneOp::Slow:
+          if (lanes_[i].slot != kNone) StepSlow(lanes_[i].slot, step);
+          ++i;
+          break;
+        case LaneOp::Record:
+          i = RunLanes<LaneOp::Record>(i, n, step);
+          break;
+        case LaneOp::Generic:
+          i = RunLanes<LaneOp::Generic>(i, n, step);
+          break;
+        case LaneOp::Move:
+          i = RunLanes<LaneOp::Move>(i, n, step);
+          break;
+        case LaneOp::LocalMove:
+          i = RunLanes<LaneOp::LocalMove>(i, n, step);
+          break;
+        case LaneOp::Scale:
+          i = RunLanes<LaneOp::Scale>(i, n, step);
+          break;
+        case LaneOp::Float:
+          i = RunLanes<LaneOp::Float>(i, n, step);
+          break;
+      }
+    }
+  }
+  if (holes_ > 0) Compact();
+}
+
+void TweenSystem::StepSlow(std::uint32_t slot, const FrameStep& step) {
+  {
+    Record& r = records_[slot];
+    if (r.flags & kDead) return;
+    if ((r.flags & kHasTarget) && !r.target.GetObject()) {
+      MarkDead(slot);
+      return;
+    }
+    if (!(r.flags & kPlaying) || r.createdFrame == step.serial) return;
+    const float dt = step.delta[(r.flags & kRealtime) ? 1 : 0];
+    if (dt <= 0.f) return;
+    if (!AdvanceWithinLoop(slot, dt)) {
+      Goto(slot, (r.flags & kBackwards) ? r.position - dt : r.position + dt);
+    }
+  }
+  Promote(slot);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -398,8 +604,8 @@ void TweenSystem::StartValues(std::uint32_t slot) {
   switch (r.kind) {
     case Kind::Generic: {
       float from[4] = {0, 0, 0, 0};
-      if (r.get) {
-        r.get(r.getBuffer, from);  // may create tweens
+      if (InlineGetter& get = getters_[slot]; get.fn) {
+        get.fn(get.buffer, from);  // may create tweens
       } else if (Cold* c = FindCold(r); c && c->getter) {
         c->getter(from);
       }
@@ -490,7 +696,7 @@ void TweenSystem::ApplyValue(std::uint32_t slot, int loop, double loopPosition) 
     Cold* c = FindCold(records_[slot]);
     e = c && c->customEase ? c->customEase(lt) : lt;
   } else {
-    e = Evaluate(records_[slot].ease, lt, records_[slot].easeA, records_[slot].easeB);
+    e = detail::EaseAt(records_[slot].ease, lt, records_[slot].easeA, records_[slot].easeB);
   }
   Record& r = records_[slot];
   if (r.kind == Kind::Sequence) {
@@ -505,10 +711,11 @@ void TweenSystem::ApplyValue(std::uint32_t slot, int loop, double loopPosition) 
       return;
     }
   }
-  ApplyKind(r, target, e, r.loopType == LoopType::Incremental ? loop : 0);
+  ApplyKind(slot, target, e, r.loopType == LoopType::Incremental ? loop : 0);
 }
 
-void TweenSystem::ApplyKind(Record& r, Object* target, float e, int inc) {
+void TweenSystem::ApplyKind(std::uint32_t slot, Object* target, float e, int inc) {
+  Record& r = records_[slot];
   switch (r.kind) {
     case Kind::Generic: {
       float v[4];
@@ -516,8 +723,8 @@ void TweenSystem::ApplyKind(Record& r, Object* target, float e, int inc) {
       for (int k = 0; k < width; ++k) {
         v[k] = Lerp(r.from[k], r.to[k], e) + (r.to[k] - r.from[k]) * static_cast<float>(inc);
       }
-      if (r.set) {
-        r.set(r.setBuffer, v);
+      if (InlineSetter& set = setters_[slot]; set.fn) {
+        set.fn(set.buffer, v);
       } else {
         FindCold(r)->largeSetter(v);
       }
@@ -663,8 +870,9 @@ bool TweenSystem::AddToSequence(std::uint32_t seq, std::uint32_t child, double s
     Log::Error("Tween: a tween can join one sequence, before either has started");
     return false;
   }
+  Demote(child);
   if (r.activePos != kNone) {
-    active_[r.activePos] = kNone;
+    lanes_[r.activePos].slot = kNone;
     ++holes_;
     r.activePos = kNone;
   }
@@ -717,16 +925,19 @@ void TweenSystem::AddSequenceInterval(std::uint32_t seq, double seconds) {
 // ---------------------------------------------------------------------------------------------
 
 void TweenSystem::Play(std::uint32_t slot) {
+  Demote(slot);
   Record& r = records_[slot];
   const bool done = (r.flags & kBackwards) ? r.position <= 0.0 : (r.flags & kComplete);
   if (!done) r.flags |= kPlaying;
 }
 
 void TweenSystem::Pause(std::uint32_t slot) {
+  Demote(slot);
   records_[slot].flags &= static_cast<std::uint16_t>(~kPlaying);
 }
 
 void TweenSystem::Restart(std::uint32_t slot) {
+  Demote(slot);
   Busy busy(*this);
   const std::uint32_t generation = records_[slot].generation;
   if (records_[slot].flags & kStarted) {
@@ -748,18 +959,21 @@ void TweenSystem::Restart(std::uint32_t slot) {
 }
 
 void TweenSystem::PlayBackwards(std::uint32_t slot) {
+  Demote(slot);
   Record& r = records_[slot];
   if (r.position <= 0.0) return;
   r.flags = static_cast<std::uint16_t>((r.flags | kBackwards | kPlaying) & ~kComplete);
 }
 
 void TweenSystem::PlayForward(std::uint32_t slot) {
+  Demote(slot);
   Record& r = records_[slot];
   r.flags &= static_cast<std::uint16_t>(~kBackwards);
   if (!(r.flags & kComplete)) r.flags |= kPlaying;
 }
 
 void TweenSystem::Complete(std::uint32_t slot) {
+  Demote(slot);
   Record& r = records_[slot];
   if (r.loops < 0 || (r.flags & (kComplete | kCompleting))) return;
   Busy busy(*this);
@@ -773,6 +987,7 @@ void TweenSystem::Complete(std::uint32_t slot) {
 }
 
 void TweenSystem::Kill(std::uint32_t slot, bool complete) {
+  Demote(slot);
   Busy busy(*this);
   const std::uint32_t generation = records_[slot].generation;
   // Asked again from a callback of the completion under way: finish it first.
@@ -816,9 +1031,9 @@ void TweenSystem::Apply(Op op, std::uint32_t slot) {
 int TweenSystem::ApplyToTarget(Op op, const RefBase& target) {
   Busy busy(*this);
   int count = 0;
-  const std::size_t n = active_.size();
+  const std::size_t n = lanes_.size();
   for (std::size_t i = 0; i < n; ++i) {
-    const std::uint32_t slot = active_[i];
+    const std::uint32_t slot = lanes_[i].slot;
     if (slot == kNone || (records_[slot].flags & kDead) || !(records_[slot].target == target)) {
       continue;
     }
@@ -831,9 +1046,9 @@ int TweenSystem::ApplyToTarget(Op op, const RefBase& target) {
 int TweenSystem::ApplyToId(Op op, std::string_view id) {
   Busy busy(*this);
   int count = 0;
-  const std::size_t n = active_.size();
+  const std::size_t n = lanes_.size();
   for (std::size_t i = 0; i < n; ++i) {
-    const std::uint32_t slot = active_[i];
+    const std::uint32_t slot = lanes_[i].slot;
     if (slot == kNone || (records_[slot].flags & kDead) || records_[slot].cold == kNone ||
         ColdAt(records_[slot].cold)->id != id) {
       continue;
@@ -847,9 +1062,9 @@ int TweenSystem::ApplyToId(Op op, std::string_view id) {
 int TweenSystem::ApplyToAll(Op op) {
   Busy busy(*this);
   int count = 0;
-  const std::size_t n = active_.size();
+  const std::size_t n = lanes_.size();
   for (std::size_t i = 0; i < n; ++i) {
-    const std::uint32_t slot = active_[i];
+    const std::uint32_t slot = lanes_[i].slot;
     if (slot == kNone || (records_[slot].flags & kDead)) continue;
     Apply(op, slot);
     ++count;

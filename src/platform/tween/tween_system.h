@@ -3,9 +3,14 @@
 // game code uses tween.h.
 //
 // Records are plain data in one contiguous vector, addressed by slot + generation. Rarely used
-// data (callbacks, id, paths, sequence items) lives in pooled side records with stable addresses,
-// so a callback that creates tweens never moves the callable that is running. Killing during an
-// update or a callback only marks the record; it is freed once no tween code is on the stack.
+// data (callbacks, id, paths, sequence items) and generic tweens' small setters and getters live
+// in pooled storage with stable addresses, so user code that creates tweens never moves the
+// callable that is running. Killing during an update or a callback only marks the record; it is
+// freed once no tween code is on the stack.
+//
+// The update walks lanes: one per top-level tween, in creation order (the order values are
+// written in). A tween in the middle of a loop with nothing to call back gets a fast lane, a copy
+// of all its frame needs; other frames take the general path through the record.
 
 #include <cstdint>
 #include <memory>
@@ -80,12 +85,83 @@ struct Record {
   float to[4] = {0, 0, 0, 0};
   /// Kind-specific: jump height and count; path type and resolution.
   float aux[2] = {0, 0};
-  void (*set)(void* buffer, const float* value) = nullptr;
-  alignas(8) unsigned char setBuffer[detail::kInlineSetter] = {};
-  void (*get)(void* buffer, float* out) = nullptr;
-  alignas(8) unsigned char getBuffer[detail::kInlineSetter] = {};
 
   double TotalDuration() const;
+};
+
+using detail::InlineGetter;
+using detail::InlineSetter;
+
+/// Indexed storage whose elements keep their address while it grows.
+template <class T>
+class StablePool {
+ public:
+  T& operator[](std::uint32_t i) { return chunks_[i / kChunk][i % kChunk]; }
+  void Reserve(std::size_t size) {
+    while (chunks_.size() * kChunk < size) chunks_.push_back(std::make_unique<T[]>(kChunk));
+  }
+
+ private:
+  static constexpr std::uint32_t kChunk = 256;
+  std::vector<std::unique_ptr<T[]>> chunks_;
+};
+
+enum class LaneOp : std::uint8_t {
+  /// The frame goes through the record (the only op that may hold a dead tween or a hole).
+  Slow,
+  /// The value goes through the record (kinds with more than one float or a Vec3 to lerp).
+  Record,
+  /// A generic float: `setter`.
+  Generic,
+  /// `vec` onto the target transform.
+  Move,
+  LocalMove,
+  Scale,
+  /// A FloatTarget: `setter.object`.
+  Float,
+};
+
+/// One top-level tween in update order.
+struct Lane {
+  std::uint32_t slot = kNone;
+  /// Not Slow: the lane's FastLane owns the position and holds copies of the record's other
+  /// fields; anything that reads the position or changes the record demotes the lane first.
+  LaneOp op = LaneOp::Slow;
+};
+
+/// What a fast lane's frames read, so that they touch nothing else.
+struct FastLane {
+  double position = 0.0;
+  /// Loop progress is (position - base) * scale; a backward yoyo loop has base at its end.
+  double base = 0.0;
+  double scale = 0.0;
+  /// Fast while the advanced position stays below this: short of the loop's end by a margin
+  /// far larger than the rounding of the exact test, far smaller than a frame.
+  double limit = 0.0;
+  RefBase target;
+  /// Loops completed by an incremental tween (else 0).
+  std::int32_t inc = 0;
+  float easeA = 0.f;
+  float easeB = 0.f;
+  Ease ease = Ease::Linear;
+  bool realtime = false;
+  bool hasTarget = false;
+  // Values as ApplyKind computes them, with what the increments add, (to - from) * inc.
+  struct Setter {
+    /// The setter's callable, or the FloatTarget.
+    void (*set)(void* object, const float* value);
+    void* object;
+    float from, to, offset;
+  };
+  struct Vec {
+    /// Where the target transform was when promoted, to prefetch; it is looked up before use.
+    std::uintptr_t hint;
+    float from[3], to[3], offset[3];
+  };
+  union {
+    Setter setter{};
+    Vec vec;
+  } value;
 };
 
 struct SequenceItem {
@@ -116,6 +192,14 @@ struct Cold {
   void Clear();
 };
 
+/// The frame being updated.
+struct FrameStep {
+  /// Game and unscaled seconds, as floats and (exactly) as doubles.
+  float delta[2];
+  double wide[2];
+  std::int64_t serial;
+};
+
 class TweenSystem final : public EngineSystem {
  public:
   static constexpr int kOrder = 0;
@@ -130,9 +214,16 @@ class TweenSystem final : public EngineSystem {
   void AfterRoutines() override;
 
   Tween Create(Kind kind, const Object* target, float duration);
-  /// The live record of a handle, or null.
+  /// The live record of a handle, or null; for reading (its position may be stale: PositionOf).
   Record* Resolve(Tween t);
+  /// The live record of a handle, or null; for changing it.
+  Record* Edit(Tween t);
+  /// For records that cannot have a fast lane: tweens being made, sequences.
   Record& At(std::uint32_t slot) { return records_[slot]; }
+  double PositionOf(std::uint32_t slot) const;
+  /// A generic tween's inline setter and getter (a null fn: none, see its side record).
+  InlineSetter& SetterOf(std::uint32_t slot) { return setters_[slot]; }
+  InlineGetter& GetterOf(std::uint32_t slot) { return getters_[slot]; }
   Cold& ColdOf(std::uint32_t slot);
   Cold* FindCold(const Record& r) { return r.cold == kNone ? nullptr : ColdAt(r.cold); }
 
@@ -169,13 +260,28 @@ class TweenSystem final : public EngineSystem {
     const Record& r = records_[slot];
     return r.generation == generation && !(r.flags & kDead);
   }
+  /// One frame of a tween through its record, then a fast lane if it now qualifies.
+  void StepSlow(std::uint32_t slot, const FrameStep& step);
+  void Promote(std::uint32_t slot);
+  /// Hands the position back to the record; the lane takes the slow path until promoted again.
+  void Demote(std::uint32_t slot) {
+    const std::uint32_t pos = records_[slot].activePos;
+    if (pos != kNone && lanes_[pos].op != LaneOp::Slow) {
+      records_[slot].position = fast_[pos].position;
+      lanes_[pos].op = LaneOp::Slow;
+    }
+  }
+  /// Advances lanes from `i` while their op is `kOp`; returns the first lane left. May run user
+  /// code: lanes may move.
+  template <LaneOp kOp>
+  std::size_t RunLanes(std::size_t i, std::size_t n, const FrameStep& step);
   void Goto(std::uint32_t slot, double position, bool fireUpdate = true);
   void StartValues(std::uint32_t slot);
   void ApplyValue(std::uint32_t slot, int loop, double loopPosition);
-  /// Writes the value at progress `e` to a live target. May run user code (setters): `r` must
-  /// not be used afterwards.
-  void ApplyKind(Record& r, Object* target, float e, int inc);
-  bool AdvanceWithinLoop(Record& r, float dt);
+  /// Writes the value at progress `e` to a live target. May run user code (setters): records
+  /// may move.
+  void ApplyKind(std::uint32_t slot, Object* target, float e, int inc);
+  bool AdvanceWithinLoop(std::uint32_t slot, float dt);
   void EvaluateSequence(std::uint32_t slot, double time, int loop);
   void Apply(Op op, std::uint32_t slot);
   void MarkDead(std::uint32_t slot);
@@ -185,9 +291,19 @@ class TweenSystem final : public EngineSystem {
   bool Fire(std::uint32_t slot, Callback Cold::*which);
 
   static constexpr std::uint32_t kColdChunk = 64;
+  // A new record is copied from this one: GCC would zero it with a string store, which costs a
+  // creation more than the copy.
+  Record blank_;
   std::vector<Record> records_;
   std::vector<std::uint32_t> freeSlots_;
-  std::vector<std::uint32_t> active_;
+  StablePool<InlineSetter> setters_;
+  StablePool<InlineGetter> getters_;
+  /// Top-level tweens in update order; freed ones leave holes (slot kNone) until compacted.
+  std::vector<Lane> lanes_;
+  /// Indexed as lanes_, never shorter; an entry means something only while its lane is fast.
+  /// Kept apart so that a creation writes a few bytes of lane, and grown only with lanes_'s
+  /// capacity so that it is not zeroed again at each creation.
+  std::vector<FastLane> fast_;
   std::size_t holes_ = 0;
   std::vector<std::unique_ptr<Cold[]>> coldChunks_;
   std::uint32_t coldCount_ = 0;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -177,6 +178,120 @@ const std::vector<Case>& Cases() {
       {Ease::InOutBounce, InOutBounce, "InOutBounce"},
   };
   return cases;
+}
+
+// The eases Evaluate computes with polynomials for sin and exp2, and the bounces (computed
+// without branches), as they are written with libm in float.
+struct LibmCase {
+  Ease ease;
+  const char* name;
+};
+constexpr LibmCase kApproximated[] = {
+    {Ease::InSine, "InSine"},
+    {Ease::OutSine, "OutSine"},
+    {Ease::InOutSine, "InOutSine"},
+    {Ease::InExpo, "InExpo"},
+    {Ease::OutExpo, "OutExpo"},
+    {Ease::InOutExpo, "InOutExpo"},
+    {Ease::InElastic, "InElastic"},
+    {Ease::OutElastic, "OutElastic"},
+    {Ease::InOutElastic, "InOutElastic"},
+    {Ease::InBounce, "InBounce"},
+    {Ease::OutBounce, "OutBounce"},
+    {Ease::InOutBounce, "InOutBounce"},
+};
+
+float LibmOutBounce(float t) {
+  if (t < 1.f / 2.75f) return 7.5625f * t * t;
+  if (t < 2.f / 2.75f) return 7.5625f * (t - 1.5f / 2.75f) * (t - 1.5f / 2.75f) + 0.75f;
+  if (t < 2.5f / 2.75f) return 7.5625f * (t - 2.25f / 2.75f) * (t - 2.25f / 2.75f) + 0.9375f;
+  return 7.5625f * (t - 2.625f / 2.75f) * (t - 2.625f / 2.75f) + 0.984375f;
+}
+
+float Libm(Ease ease, float t, float a, float p) {
+  constexpr float kPi = std::numbers::pi_v<float>;
+  auto elastic = [&](bool in, bool out) {
+    if (p == 0.f) p = in && out ? 0.45f : 0.3f;
+    if (a < 1.f) a = 1.f;
+    const float s = a <= 1.f ? p / 4.f : p / (2.f * kPi) * std::asin(1.f / a);
+    auto wave = [&](float u) { return std::sin((u - s) * (2.f * kPi) / p); };
+    if (in && !out) return -(a * std::exp2(10.f * (t - 1.f)) * wave(t - 1.f));
+    if (out && !in) return a * std::exp2(-10.f * t) * wave(t) + 1.f;
+    const float u = t * 2.f - 1.f;
+    if (u < 0.f) return -0.5f * (a * std::exp2(10.f * u) * wave(u));
+    return a * std::exp2(-10.f * u) * wave(u) * 0.5f + 1.f;
+  };
+  switch (ease) {
+    case Ease::InSine:
+      return 1.f - std::cos(t * kPi / 2.f);
+    case Ease::OutSine:
+      return std::sin(t * kPi / 2.f);
+    case Ease::InOutSine:
+      return -0.5f * (std::cos(kPi * t) - 1.f);
+    case Ease::InExpo:
+      return std::exp2(10.f * (t - 1.f));
+    case Ease::OutExpo:
+      return 1.f - std::exp2(-10.f * t);
+    case Ease::InOutExpo:
+      return t < 0.5f ? 0.5f * std::exp2(10.f * (2.f * t - 1.f))
+                      : 0.5f * (2.f - std::exp2(-10.f * (2.f * t - 1.f)));
+    case Ease::InElastic:
+      return elastic(true, false);
+    case Ease::OutElastic:
+      return elastic(false, true);
+    case Ease::InOutElastic:
+      return elastic(true, true);
+    case Ease::InBounce:
+      return 1.f - LibmOutBounce(1.f - t);
+    case Ease::OutBounce:
+      return LibmOutBounce(t);
+    case Ease::InOutBounce:
+      return t < 0.5f ? (1.f - LibmOutBounce(1.f - t * 2.f)) * 0.5f
+                      : LibmOutBounce(t * 2.f - 1.f) * 0.5f + 0.5f;
+    default:
+      return t;
+  }
+}
+
+TEST(EaseTest, ApproximatedEasesStayWithinAMillionthOfTheirLibmForms) {
+  struct Params {
+    float a, p;
+  };
+  // Penner's defaults, then amplitudes and periods a scene might set.
+  const Params params[] = {{0.f, 0.f}, {1.f, 0.1f}, {1.5f, 0.05f}, {3.f, 0.3f}, {0.5f, 1.f}};
+  // A dense grid, and the floats closest to both ends and to the bounces' touch-downs.
+  std::vector<float> ts;
+  constexpr int kSteps = 1 << 17;
+  for (int i = 1; i < kSteps; ++i) ts.push_back(static_cast<float>(i) / kSteps);
+  for (const float t : {1e-30f, 1e-7f, std::nextafter(1.f, 0.f), std::nextafter(0.5f, 0.f), 0.5f,
+                        1.f / 2.75f, 2.f / 2.75f, 2.5f / 2.75f}) {
+    ts.push_back(t);
+  }
+  for (const LibmCase& k : kApproximated) {
+    for (const Params& q : params) {
+      double worst = 0.0;
+      float worstAt = 0.f;
+      for (const float t : ts) {
+        const double diff =
+            std::fabs(static_cast<double>(engine::tween::Evaluate(k.ease, t, q.a, q.p)) -
+                      Libm(k.ease, t, q.a, q.p));
+        if (diff > worst) worst = diff, worstAt = t;
+      }
+      // The elastic wave's error grows with its amplitude.
+      EXPECT_LE(worst, 1e-6 * std::max(1.f, q.a))
+          << k.name << " a=" << q.a << " p=" << q.p << " at t=" << worstAt;
+    }
+  }
+}
+
+TEST(EaseTest, EndsAreExactOutsideTooAndNanStaysNan) {
+  for (const Case& k : Cases()) {
+    for (const float before : {-0.f, -1e-30f, -2.f}) {
+      EXPECT_EQ(engine::tween::Evaluate(k.ease, before, 2.f, 0.2f), 0.f) << k.name;
+    }
+    EXPECT_EQ(engine::tween::Evaluate(k.ease, 3.f, 2.f, 0.2f), 1.f) << k.name;
+    EXPECT_TRUE(std::isnan(engine::tween::Evaluate(k.ease, std::nanf("")))) << k.name;
+  }
 }
 
 TEST(EaseTest, EveryEaseMatchesPennerAtSamplePoints) {
