@@ -18,10 +18,8 @@ void Button_Detection_System::Update() {
   if (!canDetect) return;
   Camera* camera = mainCamera.Get();
   if (!camera) return;
-  ray = AimLine(*camera);
-  const auto found =
-      Physics::SphereCast(ray.origin, sphereRadius, ray.direction, maxDistance, layerMask);
-  hitDetected = found.has_value() && found->gameObject;
+  const auto found = SweepAimLine(*camera, sphereRadius, maxDistance, layerMask, ray);
+  hitDetected = found.has_value();
   hit = found.value_or(RaycastHit{});
   // Only a manager of the scene: a stand-in created here would hold nothing.
   auto* gm = FindObjectOfType<FP::GameManager>();

@@ -42,10 +42,8 @@ void DetectionSystem::Update() {
 void DetectionSystem::Detect() {
   Camera* camera = mainCamera.Get();
   if (!camera) return;
-  ray = AimLine(*camera);
-  const auto found =
-      Physics::SphereCast(ray.origin, sphereRadius, ray.direction, maxDistance, layerMask);
-  hitDetected = found.has_value() && found->gameObject;
+  const auto found = SweepAimLine(*camera, sphereRadius, maxDistance, layerMask, ray);
+  hitDetected = found.has_value();
   hit = found.value_or(RaycastHit{});
 
   FP::UIManager* ui = FP::UIManager::Instance();
