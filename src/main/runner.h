@@ -31,6 +31,10 @@ struct RunOptions {
   bool failOnError = false;
   /// Play the clinic with the bot (starting at "GamePlay" unless a scene is named).
   bool autoplay = false;
+  /// The player's mouse look: a factor on the sensitivity, and inverted Y. Given, they are saved
+  /// in the settings store for later runs; absent, the saved ones apply.
+  std::optional<float> mouseSensitivity;
+  std::optional<bool> invertMouseY;
 };
 
 /// Runs the game; returns the process exit status.

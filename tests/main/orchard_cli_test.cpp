@@ -63,6 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{{"--seconds", "-1"}, 2, "--seconds"}, CliCase{{"--frames", "ten"}, 2, "--frames"},
         CliCase{{"--seconds", "1", "--frames", "3"}, 2, "excludes"},
         CliCase{{"--log-level", "loud"}, 2, "--log-level"},
+        CliCase{{"--mouse-sensitivity", "0"}, 2, "--mouse-sensitivity"},
+        CliCase{{"--invert-y", "maybe"}, 2, "--invert-y"},
+        // Per-frame lines show only at debug level.
+        CliCase{{"--headless", "--frames", "3", "--log-level", "debug"}, 0, "starting headless"},
         CliCase{{"--headless", "--frames", "30", "--fail-on-error"}, 0, "starting headless"},
         CliCase{
             {"--headless", "--seconds", "60", "--seed", "7", "--fail-on-error"}, 0, "scene 'Boot'"},

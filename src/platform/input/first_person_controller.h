@@ -64,6 +64,10 @@ class FirstPersonController : public Behaviour {
   /// True when the look follows a held pointer (touch profiles, dragToLook) rather than a
   /// locked cursor.
   bool LooksByDrag() const;
+  /// Degrees of turn per pixel of pointer motion: lookSensitivity times the player's setting.
+  float LookDegreesPerPixel() const;
+  /// Pointer up looks down: invertY, flipped again by the player's setting.
+  bool LooksInverted() const;
 
   void Start() override;
   void Update() override;

@@ -1,5 +1,7 @@
 #include "platform/input/input.h"
 
+#include <cmath>
+
 #include "platform/input/input_system.h"
 #include "platform/runtime/log.h"
 
@@ -120,6 +122,21 @@ void Input::SetPointerOverUiTest(std::function<bool(Vec2)> test) {
 bool Input::IsPointerOverUi(Vec2 screenPoint) {
   const auto& test = State().overUi;
   return test && test(screenPoint);
+}
+
+LookSettings Look::settings() {
+  const InputState& s = State();
+  return {s.lookScale, s.invertLook};
+}
+
+void Look::SetSettings(const LookSettings& settings) {
+  if (!(settings.sensitivityScale > 0.f) || !std::isfinite(settings.sensitivityScale)) {
+    Log::Warning("Mouse sensitivity {} refused: it must be above zero", settings.sensitivityScale);
+    return;
+  }
+  InputState& s = InputSystem::Get().state();
+  s.lookScale = settings.sensitivityScale;
+  s.invertLook = settings.invertY;
 }
 
 bool Cursor::locked() { return State().cursorLocked; }

@@ -39,6 +39,8 @@ struct InputState {
   Vec2 mouseDelta{0.f};
   Vec2 mouseMotion{0.f};
   bool cursorLocked = false;
+  float lookScale = 1.f;
+  bool invertLook = false;
   std::vector<Touch> touches;
   std::optional<int> primaryFinger;
   bool simulateMouse = true;
