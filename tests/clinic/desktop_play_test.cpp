@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "clinic/assign_roles.h"
@@ -233,6 +234,39 @@ TEST_F(DesktopPlayTest, TheInfoPanelSaysWhatToDoNext) {
   const std::string holding = infoText();
   EXPECT_NE(holding, treating);
   EXPECT_NE(holding.find("tweezers"), std::string::npos) << holding;
+}
+
+TEST_F(DesktopPlayTest, TheWholeBoardShowsBesideTheHudAtTheStartingView) {
+  engine::Camera* camera = engine::Camera::main();
+  ASSERT_NE(camera, nullptr);
+  GameObject* frame = GameObject::Find("Board_Frame");
+  ASSERT_NE(frame, nullptr);
+  const auto screenRect = [](const char* path) {
+    GameObject* go = HudObject(path);
+    EXPECT_NE(go, nullptr) << path;
+    const auto* rect = go->GetComponent<engine::ui::RectTransform>();
+    const auto centre = engine::ui::ScreenCenter(*rect);
+    const engine::ui::Rect r = engine::ui::CanvasRectOf(*go);
+    const float scale = static_cast<float>(engine::Screen::height()) / 1080.f;
+    return engine::ui::Rect{centre->x - r.width * scale * 0.5f,
+                            centre->y - r.height * scale * 0.5f, r.width * scale,
+                            r.height * scale};
+  };
+  for (const auto& [w, h] : {std::pair{1920, 1080}, std::pair{1280, 720}, std::pair{1280, 800}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    engine::Screen::SetResolution(w, h);
+    world.Step();
+    const engine::ui::Rect cash = screenRect("HUD/Cash_Holder");
+    const engine::ui::Rect reactions = screenRect("HUD/Reaction_Group/Tap_Button");
+    for (const Vec3 corner : {Vec3(-0.5f, 0.5f, -0.5f), Vec3(0.5f, 0.5f, -0.5f),
+                              Vec3(-0.5f, -0.5f, -0.5f), Vec3(0.5f, -0.5f, -0.5f)}) {
+      const Vec3 p = camera->WorldToScreenPoint(frame->transform()->TransformPoint(corner));
+      EXPECT_GT(p.z, 0.f);
+      EXPECT_TRUE(p.x > 0.f && p.x < w && p.y > 0.f && p.y < h) << p.x << ", " << p.y;
+      EXPECT_FALSE(cash.Contains({p.x, p.y})) << "under the cash panel: " << p.x << ", " << p.y;
+      EXPECT_GT(p.x, reactions.x + reactions.width) << "under the reaction buttons";
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
