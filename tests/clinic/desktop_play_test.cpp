@@ -248,9 +248,8 @@ TEST_F(DesktopPlayTest, TheWholeBoardShowsBesideTheHudAtTheStartingView) {
     const auto centre = engine::ui::ScreenCenter(*rect);
     const engine::ui::Rect r = engine::ui::CanvasRectOf(*go);
     const float scale = static_cast<float>(engine::Screen::height()) / 1080.f;
-    return engine::ui::Rect{centre->x - r.width * scale * 0.5f,
-                            centre->y - r.height * scale * 0.5f, r.width * scale,
-                            r.height * scale};
+    return engine::ui::Rect{centre->x - r.width * scale * 0.5f, centre->y - r.height * scale * 0.5f,
+                            r.width * scale, r.height * scale};
   };
   for (const auto& [w, h] : {std::pair{1920, 1080}, std::pair{1280, 720}, std::pair{1280, 800}}) {
     SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
