@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -346,6 +347,47 @@ TEST_F(DesktopPlayTest, KeysWorkTheButtonsTheyNameThroughTheButtonsOwnHandlers) 
     world.RunFor(0.45);
     EXPECT_TRUE(patientAnimator->IsName(r.patientState)) << patientAnimator->GetCurrentStateName();
     ASSERT_TRUE(world.RunUntil([&] { return patientAnimator->IsName("Idle"); }, 4.0));
+  }
+}
+
+TEST_F(DesktopPlayTest, ReactionsReachThePatientsFaceWhereverOnThePatientThePlayerAims) {
+  CallPatient();
+  GameObject* patient = gm->Current_Fruit.Get();
+  engine::Transform* face = patient->transform()->Find("Face");
+  ASSERT_NE(face, nullptr);
+  auto* patientAnimator = patient->GetComponentInChildren<engine::Animator>();
+  const Vec3 eye = GameObject::FindWithTag("MainCamera")->transform()->position();
+  GameObject* fist = gm->Right_hand.Get();
+  ASSERT_NE(fist, nullptr);
+  // The angle at the eye between the face and the fist.
+  const auto offFace = [&] {
+    const Vec3 a = glm::normalize(face->position() - eye);
+    const Vec3 b = glm::normalize(fist->transform()->position() - eye);
+    return glm::degrees(std::acos(std::clamp(glm::dot(a, b), -1.f, 1.f)));
+  };
+  struct Case {
+    const char* aimedAt;
+    Vec3 aim;
+    KeyCode key;
+  };
+  const Vec3 belly = patient->transform()->position() + Vec3(0.f, -0.25f, 0.f);
+  for (const Case& c :
+       {Case{"face, punch", face->position(), KeyCode::Alpha2},
+        Case{"belly, punch", belly, KeyCode::Alpha2}, Case{"belly, tap", belly, KeyCode::Alpha1}}) {
+    SCOPED_TRACE(c.aimedAt);
+    if (patientAnimator) {
+      ASSERT_TRUE(world.RunUntil([&] { return patientAnimator->IsName("Idle"); }, 4.0));
+    }
+    AimAt(c.aim);
+    world.Step();
+    ASSERT_TRUE(gm->Towards_player);
+    TapKey(c.key);
+    float closest = 180.f;
+    for (int frame = 0; frame < 50; ++frame) {
+      world.Step();
+      closest = std::min(closest, offFace());
+    }
+    EXPECT_LT(closest, 3.f);
   }
 }
 
