@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <memory>
 
@@ -50,7 +52,11 @@ bool StartScene(const RunOptions& options, const char* mode) {
 
 long FrameLimit(const RunOptions& options) {
   if (options.frames) return *options.frames;
-  if (options.seconds) return static_cast<long>(*options.seconds / kHeadlessFrame + 0.5);
+  if (options.seconds) {
+    // The command line refuses the rest; a cast of NaN or of a huge value is undefined.
+    const double seconds = std::clamp(*options.seconds, 0.0, kMaxRunSeconds);
+    return static_cast<long>((std::isnan(seconds) ? 0.0 : seconds) / kHeadlessFrame + 0.5);
+  }
   return -1;
 }
 

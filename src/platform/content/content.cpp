@@ -12,6 +12,7 @@
 #include "platform/content/type_registry.h"
 #include "platform/runtime/engine.h"
 #include "platform/runtime/log.h"
+#include "platform/serial/file_io.h"
 
 namespace engine {
 namespace {
@@ -57,24 +58,12 @@ bool IsSafeContentName(std::string_view name) {
 }
 
 bool ReadFile(const std::filesystem::path& path, std::string& out, std::string& error) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec) {
-    error = "cannot read the file: " + ec.message();
+  auto bytes = serial::ReadFile(path, kMaxFileBytes);
+  if (!bytes) {
+    error = bytes.error().message;
     return false;
   }
-  if (size > kMaxFileBytes) {
-    error = "the file is larger than the content limit";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot open the file";
-    return false;
-  }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
+  out.assign(bytes.value().begin(), bytes.value().end());
   return true;
 }
 

@@ -41,6 +41,14 @@ class Fd {
 
 std::atomic<unsigned> temp_counter{0};
 
+std::string KindName(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  return "not a file";
+}
+
 }  // namespace
 
 Result<void> WriteFileAtomic(const std::filesystem::path& path,
@@ -94,11 +102,15 @@ Result<void> WriteFileAtomic(const std::filesystem::path& path,
 
 Result<std::vector<std::uint8_t>> ReadFile(const std::filesystem::path& path,
                                            std::size_t max_bytes) {
-  Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Non-blocking, so that a FIFO or a device in the file's place cannot hold the open (a FIFO's
+  // open waits for a writer and restarts after a signal); the kind is checked before any read.
+  Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (file.get() < 0) return SystemError("cannot open", path, errno);
   struct stat st {};
   if (::fstat(file.get(), &st) != 0) return SystemError("cannot stat", path, errno);
-  if (!S_ISREG(st.st_mode)) return Error{path.string() + " is not a regular file"};
+  if (!S_ISREG(st.st_mode)) {
+    return Error{path.string() + " is not a regular file (" + KindName(st.st_mode) + ")"};
+  }
   const auto size = static_cast<std::size_t>(st.st_size);
   auto too_big = [&](std::size_t n) {
     return Error{path.string() + " holds " + (n > size ? "more than " : "") + std::to_string(n) +
