@@ -1,7 +1,7 @@
 // orchard: the game's executable. Command line parsing lives here only (CLI11 is slow to build).
 
-#include <CLI/CLI.hpp>
 #include <fmt/format.h>
+#include <CLI/CLI.hpp>
 
 #include <cmath>
 #include <iostream>
@@ -31,8 +31,8 @@ int main(int argc, char** argv) {
         return {};
       },
       "SECONDS");
-  auto* secondsOpt = app.add_option("--seconds", seconds, "Stop after this much game time")
-                         ->check(gameSeconds);
+  auto* secondsOpt =
+      app.add_option("--seconds", seconds, "Stop after this much game time")->check(gameSeconds);
   auto* framesOpt = app.add_option("--frames", frames, "Stop after this many frames")
                         ->check(CLI::NonNegativeNumber);
   secondsOpt->excludes(framesOpt);

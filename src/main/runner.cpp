@@ -9,6 +9,7 @@
 
 #include "main/autoplay.h"
 #include "platform/app/application.h"
+#include "platform/app/data_folder_lock.h"
 #include "platform/content/content.h"
 #include "platform/input/key_code.h"
 #include "platform/input/screen.h"
@@ -164,6 +165,12 @@ int Run(const RunOptions& options) {
     Log::AddSink(fileSink);
   }
   if (!options.dataDir.empty()) Application::SetPersistentDataPath(options.dataDir);
+  // Held for the whole run: a second instance would share the settings and the save file.
+  const auto folderLock = DataFolderLock::Acquire(Application::persistentDataPath());
+  if (!folderLock.lock) {
+    Log::Error("Cannot start: {}", folderLock.error);
+    return 1;
+  }
   Prefs::Open(Application::persistentDataPath());
 
   std::signal(SIGINT, OnSignal);

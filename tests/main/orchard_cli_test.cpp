@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/app/data_folder_lock.h"
 #include "support/process.h"
 #include "support/world.h"
 
@@ -145,6 +146,26 @@ TEST(OrchardCliSave, AFifoInPlaceOfTheSaveFileIsRefusedAtOnce) {
       RunOrchard({"--headless", "--frames", "3", "--data-dir", data.string()}, scratch);
   EXPECT_NE(run.output.find("is not a regular file (a FIFO)"), std::string::npos) << run.output;
   EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+}
+
+// Four instances on one fresh folder once lost settings to "database is locked".
+TEST(OrchardCliDataFolder, ASecondInstanceOnTheSameFolderIsRefused) {
+  TempDir scratch;
+  const auto data = scratch.path() / "data";
+  std::filesystem::create_directories(data);
+  {
+    auto running = engine::DataFolderLock::Acquire(data);
+    ASSERT_TRUE(running.lock) << running.error;
+    const RunResult r =
+        RunOrchard({"--headless", "--frames", "3", "--data-dir", data.string()}, scratch);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("is running on the data folder " + data.string()), std::string::npos)
+        << r.output;
+    EXPECT_FALSE(std::filesystem::exists(data / "TinyHeron.Data")) << "the refused run wrote";
+  }
+  const RunResult after =
+      RunOrchard({"--headless", "--frames", "3", "--data-dir", data.string()}, scratch);
+  EXPECT_EQ(after.status, 0) << after.output;
 }
 
 TEST(OrchardCliScreenshot, WritesAPngWithoutADisplay) {

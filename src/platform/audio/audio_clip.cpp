@@ -238,7 +238,9 @@ struct RiffFile {
 };
 
 serial::Result<RiffFile> CheckRiff(std::span<const std::uint8_t> bytes) {
-  auto refuse = [](const std::string& why) { return serial::Error{"WAV: cannot decode (" + why + ")"}; };
+  auto refuse = [](const std::string& why) {
+    return serial::Error{"WAV: cannot decode (" + why + ")"};
+  };
   if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
       std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
     return refuse("not a RIFF WAVE file");

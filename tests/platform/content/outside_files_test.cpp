@@ -37,9 +37,9 @@ TEST_F(OutsideFiles, AFifoInPlaceOfAnyAssetIsRefusedWithoutBlocking) {
     const char* file;
   };
   const Case cases[] = {
-      {"mat", "Pipe", "materials/Pipe.mat.json"}, {"mesh", "Pipe", "models/Pipe.obj"},
-      {"tex", "Pipe", "textures/Pipe.png"},       {"sprite", "Pipe", "sprites/Pipe.sprite.json"},
-      {"sound", "Pipe", "sounds/Pipe.wav"},       {"clip", "Pipe", "anim/Pipe.clip.json"},
+      {"mat", "Pipe", "materials/Pipe.mat.json"},    {"mesh", "Pipe", "models/Pipe.obj"},
+      {"tex", "Pipe", "textures/Pipe.png"},          {"sprite", "Pipe", "sprites/Pipe.sprite.json"},
+      {"sound", "Pipe", "sounds/Pipe.wav"},          {"clip", "Pipe", "anim/Pipe.clip.json"},
       {"anim", "Pipe", "anim/Pipe.controller.json"},
   };
   for (const Case& c : cases) {
