@@ -3,12 +3,15 @@
 #include <SDL.h>
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <memory>
 
 #include "main/autoplay.h"
 #include "platform/app/application.h"
+#include "platform/app/data_folder_lock.h"
 #include "platform/content/content.h"
 #include "platform/input/key_code.h"
 #include "platform/input/screen.h"
@@ -52,7 +55,11 @@ bool StartScene(const RunOptions& options, const char* mode) {
 
 long FrameLimit(const RunOptions& options) {
   if (options.frames) return *options.frames;
-  if (options.seconds) return static_cast<long>(*options.seconds / kHeadlessFrame + 0.5);
+  if (options.seconds) {
+    // The command line refuses the rest; a cast of NaN or of a huge value is undefined.
+    const double seconds = std::clamp(*options.seconds, 0.0, kMaxRunSeconds);
+    return static_cast<long>((std::isnan(seconds) ? 0.0 : seconds) / kHeadlessFrame + 0.5);
+  }
   return -1;
 }
 
@@ -160,6 +167,12 @@ int Run(const RunOptions& options) {
     Log::AddSink(fileSink);
   }
   if (!options.dataDir.empty()) Application::SetPersistentDataPath(options.dataDir);
+  // Held for the whole run: a second instance would share the settings and the save file.
+  const auto folderLock = DataFolderLock::Acquire(Application::persistentDataPath());
+  if (!folderLock.lock) {
+    Log::Error("Cannot start: {}", folderLock.error);
+    return 1;
+  }
   Prefs::Open(Application::persistentDataPath());
 
   std::signal(SIGINT, OnSignal);
