@@ -133,6 +133,8 @@ void ToolsManager::EnableTool(ToolsTitles toolType) {
       ShowControl(hud->throughTool_btn, true);
       ShowControl(hud->actionButton, false);
       ShowControl(hud->actionPickButton, false);
+      // Detection stops while a tool is held: the label of what was aimed at must not linger.
+      Show(hud->interactible_infoHolder, false);
     }
     if (IsGun(toolType)) {
       FP::GameManager* gm = gameManager.Get();
