@@ -62,20 +62,6 @@ float WrapDegrees(float d) {
   return d;
 }
 
-bool Shown(const Ref<engine::ui::Button>& button) {
-  return button && button->gameObject()->activeInHierarchy();
-}
-
-/// The HUD button whose click runs `method` (the reaction buttons name their manager's calls).
-engine::ui::Button* ButtonCalling(std::string_view method) {
-  for (engine::ui::Button* b : engine::FindObjectsOfType<engine::ui::Button>()) {
-    for (const auto& call : b->onClick.persistentCalls()) {
-      if (call.methodName == method) return b;
-    }
-  }
-  return nullptr;
-}
-
 /// The instruments on the desk (or wherever they were tossed), in the order the bot takes turns.
 Interactible* NearestInstrument(int kind, const Vec3& from) {
   std::vector<Interactible*> found;
@@ -110,6 +96,20 @@ Interactible* NearestInstrument(int kind, const Vec3& from) {
 }
 
 }  // namespace
+
+bool Autoplay::Shown(const Ref<engine::ui::Button>& button) {
+  return button && button->gameObject()->activeInHierarchy();
+}
+
+// The reaction buttons name their manager's calls.
+engine::ui::Button* Autoplay::ButtonCalling(std::string_view method) {
+  for (engine::ui::Button* b : engine::FindObjectsOfType<engine::ui::Button>()) {
+    for (const auto& call : b->onClick.persistentCalls()) {
+      if (call.methodName == method) return b;
+    }
+  }
+  return nullptr;
+}
 
 Autoplay* Autoplay::Create() {
   GameObject* go = GameObject::Create("Autoplay");
@@ -286,6 +286,7 @@ engine::Routine Autoplay::Play() {
       continue;
     }
     co_await React();
+    co_await Wash();
     co_await TreatWithAnInstrument();
     co_await SendPatientAway();
   }

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/runtime/routine.h"
@@ -66,6 +67,8 @@ class Autoplay : public engine::Behaviour {
   engine::Routine CallPatient();
   engine::Routine React();
   engine::Routine TreatWithAnInstrument();
+  /// Washes the patient on the hook with the water gun when it needs washing (autoplay_wash.cpp).
+  engine::Routine Wash();
   engine::Routine SendPatientAway();
 
   /// Drags the view until the screen centre points at `point`; sets aimed_.
@@ -81,6 +84,9 @@ class Autoplay : public engine::Behaviour {
   engine::Vec2 DragPoint() const;
   /// Whether the first-run tutorial has the controls.
   bool TutorialHolds() const;
+  static bool Shown(const engine::Ref<engine::ui::Button>& button);
+  /// The HUD button whose click runs `method`.
+  static engine::ui::Button* ButtonCalling(std::string_view method);
   /// Counts the rows of the patient on the hook as the board ticks them.
   void WatchBoard();
 

@@ -45,7 +45,10 @@ TEST_F(AutoplayTest, AReturningPlayerRoundCallsTreatsAndSendsAwayPatients) {
   Start(true);
   world.RunFor(200.0);
   const auto& t = bot->tally();
-  EXPECT_GE(t.patientsCalled, 12);
+  // Rounds with a washing take longer: the beam sweeps the patient until the row ticks.
+  EXPECT_GE(t.patientsCalled, 8);
+  EXPECT_GE(t.tasksTicked[static_cast<std::size_t>(Assign_roles::CustomEnum::Washing)], 2)
+      << "every patient that needs washing is washed";
   EXPECT_GE(t.patientsSentAway, t.patientsCalled - 1);
   EXPECT_GE(t.reactions, t.patientsSentAway) << "it faces each patient and taps it";
   // Every patient gets an instrument: the tosses back leave them where they can be taken again.
