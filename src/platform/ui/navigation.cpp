@@ -187,6 +187,14 @@ void EventSystem::Step(int by) {
   if (controls.empty()) return;
   const auto n = static_cast<long>(controls.size());
   const auto at = std::find(controls.begin(), controls.end(), selected_.Get());
+  if (at == controls.end()) {
+    for (Selectable* s : controls) {
+      if (s->firstSelected) {
+        SetSelected(s);
+        return;
+      }
+    }
+  }
   long index = by > 0 ? 0 : n - 1;
   if (at != controls.end()) index = ((at - controls.begin()) + by % n + n) % n;
   SetSelected(controls[static_cast<std::size_t>(index)]);
