@@ -147,7 +147,21 @@ void DesktopWindow::Resized() {
   Screen::SetResolution(w, h);
 }
 
+void DesktopWindow::ApplySleepTimeout() {
+  const int timeout = Screen::sleepTimeout();
+  if (sleepApplied_ && timeout == appliedSleep_) return;
+  // SDL keeps the screen awake while a window is open unless told otherwise.
+  if (timeout == SleepTimeout::NeverSleep) {
+    SDL_DisableScreenSaver();
+  } else {
+    SDL_EnableScreenSaver();
+  }
+  appliedSleep_ = timeout;
+  sleepApplied_ = true;
+}
+
 void DesktopWindow::Poll() {
+  ApplySleepTimeout();
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     if (eventHook && eventHook(e)) continue;

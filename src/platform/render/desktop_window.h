@@ -1,7 +1,8 @@
 #pragma once
 // DesktopWindow: the SDL2 window of a desktop run, with its OpenGL context and back end. Each
 // poll turns window events into input (through the InputInjector), application focus and pause,
-// and keyboard shortcuts; closing the window asks the application to quit.
+// and keyboard shortcuts; closing the window asks the application to quit. The screen saver
+// follows Screen::sleepTimeout (the splash keeps the screen awake).
 
 #include <functional>
 #include <memory>
@@ -53,6 +54,8 @@ class DesktopWindow {
   DesktopWindow() = default;
   void Handle(const SDL_Event& e);
   void Resized();
+  /// Lets the system blank the screen or keeps it awake, as Screen::sleepTimeout asks.
+  void ApplySleepTimeout();
 
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
@@ -61,6 +64,9 @@ class DesktopWindow {
   std::vector<Shortcut> shortcuts_;
   bool vsync_ = false;
   bool minimised_ = false;
+  /// The sleep timeout last handed to the system; none yet at first.
+  int appliedSleep_ = 0;
+  bool sleepApplied_ = false;
 };
 
 /// The key of an SDL scancode (KeyCode::None for keys the game does not know).
