@@ -197,6 +197,10 @@ TEST_F(MenuTest, TheKeyboardWalksTheMenuAndEnterPlays) {
                   ->activeSelf());
   Tap(engine::KeyCode::DownArrow);
   EXPECT_EQ(es->selected(), Control("Levels_Button"));
+  Tap(engine::KeyCode::DownArrow);
+  EXPECT_EQ(es->selected(), Control<engine::ui::Slider>("Volume_Slider"))
+      << "the next row down, though it sits off the column";
+  Tap(engine::KeyCode::UpArrow);
   Tap(engine::KeyCode::UpArrow);
   Tap(engine::KeyCode::Return);
   EXPECT_TRUE(world.RunUntil([] { return ActiveScene() == "GamePlay"; }, 5.0));
