@@ -58,6 +58,7 @@ KeyCode KeyFromScancode(int scancode) {
     case SDL_SCANCODE_TAB:
       return KeyCode::Tab;
     case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER:
       return KeyCode::Return;
     case SDL_SCANCODE_ESCAPE:
       return KeyCode::Escape;
