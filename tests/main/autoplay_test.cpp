@@ -15,6 +15,7 @@
 #include "platform/input/screen.h"
 #include "platform/runtime/log.h"
 #include "platform/scene/game_object.h"
+#include "platform/scene/scene.h"
 #include "shell/settings_keys.h"
 #include "support/world.h"
 
@@ -64,6 +65,30 @@ TEST_F(AutoplayTest, OnAFreshInstallItCallsTheTutorialPatientAndWaits) {
   EXPECT_EQ(bot->tally().patientsCalled, 1);
   EXPECT_TRUE(world.Logged("Autoplay: the first-run tutorial has the controls; waiting for it"));
   EXPECT_EQ(Problems(world), "");
+}
+
+TEST_F(AutoplayTest, FromTheFirstSceneItPassesTheSplashAndPressesPlayOnTheMenu) {
+  engine::Screen::SetResolution(1920, 1080);
+  SettingsKeys::kTutorialCompleted.Set(1);
+  ASSERT_TRUE(world.LoadScene(engine::SceneManager::GetSceneNameByBuildIndex(0)));
+  bot = orchard::Autoplay::Create();
+  world.RunFor(9.5);
+  EXPECT_EQ(bot->tally().menuPlays, 0) << "nothing to press during the splash";
+  world.RunFor(20.0);
+  EXPECT_EQ(bot->tally().menuPlays, 1);
+  EXPECT_TRUE(world.Logged("Autoplay: pressing Play on the main menu"));
+  EXPECT_GE(bot->tally().patientsCalled, 1) << "and then it plays the clinic";
+  EXPECT_EQ(Problems(world), "");
+}
+
+TEST_F(AutoplayTest, AMenuWithoutPlayIsReportedAsAnError) {
+  engine::Screen::SetResolution(1920, 1080);
+  ASSERT_TRUE(world.LoadScene("MainMenu"));
+  engine::GameObject::Find("Play_Button")->SetActive(false);
+  bot = orchard::Autoplay::Create();
+  world.RunFor(2.0);
+  EXPECT_TRUE(world.Logged("Autoplay: the main menu shows no Play button"));
+  EXPECT_EQ(bot->tally().menuPlays, 0);
 }
 
 TEST_F(AutoplayTest, AButtonThatNeverShowsIsReportedAsAnError) {
