@@ -19,6 +19,8 @@ void TutorialManager::Reflect(engine::Reflector<TutorialManager>& r) {
   r.Field("Toutorial_Fruit", &TutorialManager::Toutorial_Fruit);
   r.Field("Dummy_Fruit", &TutorialManager::Dummy_Fruit);
   r.Field("Buzzer_Dilouge", &TutorialManager::Buzzer_Dilouge);
+  r.Field("Babygrab_Dilouge", &TutorialManager::Babygrab_Dilouge);
+  r.Field("Complete_Dilouge", &TutorialManager::Complete_Dilouge);
   r.Field("ToolsToActivate", &TutorialManager::ToolsToActivate);
   r.Method("StartTutorial", &TutorialManager::StartTutorial);
 }
