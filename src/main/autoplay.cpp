@@ -6,9 +6,14 @@
 #include <limits>
 #include <string_view>
 
+#include <fmt/format.h>
+
+#include "clinic/assign_roles.h"
 #include "clinic/game_manager.h"
 #include "clinic/hanger.h"
 #include "clinic/patient_call.h"
+#include "clinic/screen_manager.h"
+#include "clinic/screen_ui.h"
 #include "clinic/ui_manager.h"
 #include "interaction/detection_system.h"
 #include "interaction/scalpel.h"
@@ -123,6 +128,47 @@ void Autoplay::OnDestroy() {
       "thrown back",
       tally_.patientsCalled, tally_.patientsSentAway, tally_.reactions, tally_.instrumentsTaken,
       tally_.instrumentsThrown);
+}
+
+void Autoplay::Update() { WatchBoard(); }
+
+void Autoplay::WatchBoard() {
+  FP::GameManager* gm = FindObjectOfType<FP::GameManager>();
+  GameObject* patient = gm ? gm->Current_Fruit.Get() : nullptr;
+  if (patient != watched_.Get()) {
+    watched_ = Ref<GameObject>(patient);
+    rowsCounted_.clear();
+  }
+  if (!patient) return;
+  Assign_roles* roles = patient->GetComponent<Assign_roles>();
+  ScreenManager* board = roles ? roles->sm.Get() : nullptr;
+  if (!board) return;
+  const std::size_t rows = std::min(roles->selectedEnums.size(), board->spawnedProblems.size());
+  if (rows == 0) return;
+  if (rowsCounted_.size() != rows) rowsCounted_.assign(rows, false);
+  bool newlyTicked = false;
+  for (std::size_t i = 0; i < rows; ++i) {
+    const Screen_UI* row = board->spawnedProblems[i].Get();
+    if (rowsCounted_[i] || !row || !row->tickmark || !row->tickmark->activeSelf()) continue;
+    rowsCounted_[i] = true;
+    newlyTicked = true;
+    const auto kind = static_cast<std::size_t>(roles->selectedEnums[i]);
+    if (kind < kAilmentKinds) ++tally_.tasksTicked[kind];
+  }
+  if (newlyTicked &&
+      std::all_of(rowsCounted_.begin(), rowsCounted_.end(), [](bool b) { return b; }))
+    ++tally_.patientsTreated;
+}
+
+std::string Autoplay::Summary(std::uint64_t errors) const {
+  std::string tasks;
+  for (std::size_t kind = 0; kind < kAilmentKinds; ++kind) {
+    if (!tasks.empty()) tasks += ',';
+    tasks += fmt::format("{}:{}", Assign_roles::NameOf(static_cast<Assign_roles::CustomEnum>(kind)),
+                         tally_.tasksTicked[kind]);
+  }
+  return fmt::format("autoplay: patients={} treated={} tasks={} errors={}", tally_.patientsCalled,
+                     tally_.patientsTreated, tasks, errors);
 }
 
 bool Autoplay::TutorialHolds() const { return SettingsKeys::kTutorialCompleted.Get() == 0; }

@@ -10,9 +10,11 @@
 // the controls the bot waits for it.
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/runtime/routine.h"
 #include "platform/scene/behaviour.h"
@@ -30,6 +32,8 @@ namespace orchard {
 
 class Autoplay : public engine::Behaviour {
  public:
+  static constexpr std::size_t kAilmentKinds = 5;
+
   /// The bot on its own object, kept across scene loads.
   static Autoplay* Create();
 
@@ -39,10 +43,19 @@ class Autoplay : public engine::Behaviour {
     int reactions = 0;
     int instrumentsTaken = 0;
     int instrumentsThrown = 0;
+    /// Patients whose every board row was ticked while they were on the hook.
+    int patientsTreated = 0;
+    /// Board rows ticked, by ailment kind (indexed by `Assign_roles::CustomEnum`).
+    std::array<int, kAilmentKinds> tasksTicked{};
   };
   const Tally& tally() const { return tally_; }
 
+  /// The bot's last line on standard output, stable for scripts:
+  /// `autoplay: patients=N treated=M tasks=Kind:count,... errors=E`, every ailment kind listed.
+  std::string Summary(std::uint64_t errors) const;
+
   void Start() override;
+  void Update() override;
   void OnDestroy() override;
 
  private:
@@ -68,11 +81,16 @@ class Autoplay : public engine::Behaviour {
   engine::Vec2 DragPoint() const;
   /// Whether the first-run tutorial has the controls.
   bool TutorialHolds() const;
+  /// Counts the rows of the patient on the hook as the board ticks them.
+  void WatchBoard();
 
   Tally tally_;
   int nextInstrument_ = 0;
   /// Where each kind of instrument lay when first seen: the toss back aims there.
   std::array<std::optional<engine::Vec3>, kInstrumentKinds> home_{};
+  /// The patient whose rows are being watched, and which of its rows were counted.
+  engine::Ref<engine::GameObject> watched_;
+  std::vector<bool> rowsCounted_;
   bool waitingForTutorial_ = false;
   bool aimed_ = false;
   bool clicked_ = false;

@@ -1,8 +1,10 @@
 #include "main/runner.h"
 
 #include <SDL.h>
+#include <fmt/format.h>
 
 #include <csignal>
+#include <cstdio>
 #include <memory>
 
 #include "main/autoplay.h"
@@ -179,6 +181,13 @@ int Run(const RunOptions& options) {
       status = RunHeadless(engine, options);
     } else {
       status = RunDesktop(engine, options);
+    }
+    // The bot's summary is the run's last line on standard output, for scripts.
+    if (options.autoplay) {
+      if (const Autoplay* bot = FindObjectOfType<Autoplay>(true)) {
+        fmt::print("{}\n", bot->Summary(Log::ErrorCount()));
+        std::fflush(stdout);
+      }
     }
     engine.SendApplicationQuit();
   }

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
+#include "clinic/assign_roles.h"
 #include "clinic/game_manager.h"
 #include "interaction/detection_system.h"
 #include "interaction/tools_manager.h"
@@ -71,6 +73,40 @@ TEST_F(AutoplayTest, AButtonThatNeverShowsIsReportedAsAnError) {
   world.RunFor(5.0);
   EXPECT_TRUE(world.Logged("Autoplay: aiming at the buzzer shows no action button"));
   EXPECT_EQ(bot->tally().patientsCalled, 0);
+}
+
+TEST_F(AutoplayTest, TheSummaryCountsTheRowsTheBoardTicksByKind) {
+  Start(true);
+  auto* gm = engine::FindObjectOfType<FP::GameManager>();
+  ASSERT_NE(gm, nullptr);
+  ASSERT_TRUE(world.RunUntil([gm] { return gm->Current_Fruit.Get() != nullptr; }, 30.0));
+  Assign_roles* roles = gm->Current_Fruit->GetComponent<Assign_roles>();
+  ASSERT_NE(roles, nullptr);
+  ASSERT_FALSE(roles->selectedEnums.empty());
+  std::array<int, orchard::Autoplay::kAilmentKinds> expected{};
+  // Every row but the last: counted, but the patient is not treated yet.
+  for (std::size_t i = 0; i + 1 < roles->selectedEnums.size(); ++i) {
+    roles->CompleteTask(roles->selectedEnums[i]);
+    ++expected[static_cast<std::size_t>(roles->selectedEnums[i])];
+  }
+  world.RunFor(1.5);
+  EXPECT_EQ(bot->tally().tasksTicked, expected);
+  EXPECT_EQ(bot->tally().patientsTreated, 0);
+  roles->CompleteTask(roles->selectedEnums.back());
+  ++expected[static_cast<std::size_t>(roles->selectedEnums.back())];
+  world.RunFor(1.5);
+  EXPECT_EQ(bot->tally().tasksTicked, expected);
+  EXPECT_EQ(bot->tally().patientsTreated, 1);
+  // A row is counted once however long it stays ticked.
+  world.RunFor(3.0);
+  EXPECT_EQ(bot->tally().tasksTicked, expected);
+
+  const std::string line = bot->Summary(2);
+  EXPECT_EQ(line.rfind("autoplay: patients=", 0), 0u) << line;
+  EXPECT_NE(line.find(" treated=1 tasks=Belly_Worm:"), std::string::npos) << line;
+  EXPECT_NE(line.find(",Insects:"), std::string::npos) << line;
+  EXPECT_NE(line.find(",Washing:"), std::string::npos) << line;
+  EXPECT_EQ(line.substr(line.size() - 9), " errors=2") << line;
 }
 
 }  // namespace
