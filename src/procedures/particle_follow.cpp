@@ -7,23 +7,16 @@
 #include "platform/physics/physics.h"
 #include "platform/runtime/time.h"
 #include "platform/scene/transform.h"
+#include "procedures/beam_line.h"
 
 using namespace engine;
 
 namespace {
 
-constexpr float kMissLength = 100.f;
-// Shorter directions count as none: normalising them would blow rounding noise up to a metre.
-constexpr float kTinyDirection = 1e-5f;
 constexpr int kIgnoreRaycastLayer = 2;
 
 LayerMask DefaultRaycastLayers() {
   return LayerMask(LayerMask::Everything().value & ~(1u << kIgnoreRaycastLayer));
-}
-
-Vec3 SafeNormalize(const Vec3& v) {
-  const float length = glm::length(v);
-  return length > kTinyDirection ? v / length : Vec3(0.f);
 }
 
 }  // namespace
@@ -51,36 +44,14 @@ void ParticleFollow::Update() {
 void ParticleFollow::ShootBeamInDir(Vec3 start, Vec3 dir) {
   LineRenderer* beamLine = line.Get();
   if (!beamLine) return;
-  beamLine->SetPositionCount(2);
-  beamLine->SetPosition(0, start);
   GameObject* head = beamStart.Get();
   GameObject* tail = beamEnd.Get();
-  if (head) head->transform()->SetPosition(start);
-
-  Vec3 end{0.f};
-  const Vec3 direction = SafeNormalize(dir);
-  const auto hit =
-      glm::length(direction) > 0.f
-          ? Physics::Raycast(start, direction, Physics::kInfinity, DefaultRaycastLayers())
-          : std::nullopt;
-  if (hit) {
-    end = hit->point - direction * beamEndOffset;
-  } else {
-    end = transform()->position() + dir * kMissLength;
-  }
-  if (tail) tail->transform()->SetPosition(end);
-  beamLine->SetPosition(1, end);
-  if (head && tail) {
-    head->transform()->LookAt(end);
-    tail->transform()->LookAt(start);
-  }
-
-  if (auto material = beamLine->sharedMaterial()) {
-    const float scale =
-        textureLengthScale != 0.f ? glm::distance(start, end) / textureLengthScale : 0.f;
-    material->mainTextureScale = Vec2(scale, 1.f);
-    material->mainTextureOffset.x -= Time::deltaTime * textureScrollSpeed;
-  }
+  BeamLine shared(beamLine, head ? head->transform() : nullptr, tail ? tail->transform() : nullptr);
+  shared.beamEndOffset = beamEndOffset;
+  shared.textureScrollSpeed = textureScrollSpeed;
+  shared.textureLengthScale = textureLengthScale;
+  shared.layers = DefaultRaycastLayers();
+  shared.ShootBeamInDir(start, dir, Time::deltaTime);
 }
 
 void ParticleFollow::Reflect(Reflector<ParticleFollow>& r) {

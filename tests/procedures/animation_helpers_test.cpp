@@ -352,11 +352,11 @@ TEST_F(BeamTest, HeldTouchLaysTheBeamShortOfWhatTheCameraAimsAt) {
 
 TEST_F(BeamTest, ShootingIntoTheVoidReachesAHundredTimesTheDirection) {
   gun->line = line;
-  gun->ShootBeamInDir({0.f, 0.f, 0.f}, {0.f, 0.f, -0.5f});
-  EXPECT_NEAR(glm::distance(line->GetPosition(1), gun->transform()->position() + Vec3(0, 0, -50)),
-              0.f, 1e-3f);
+  const Vec3 nozzle = gun->transform()->position();
+  gun->ShootBeamInDir(nozzle, {0.f, 0.f, -0.5f});
+  EXPECT_NEAR(glm::distance(line->GetPosition(1), nozzle + Vec3(0, 0, -50)), 0.f, 1e-3f);
   // A zero direction casts nothing and ends at the nozzle.
-  gun->ShootBeamInDir({0.f, 0.f, 0.f}, {0.f, 0.f, 0.f});
+  gun->ShootBeamInDir(nozzle, {0.f, 0.f, 0.f});
   EXPECT_NEAR(glm::distance(line->GetPosition(1), gun->transform()->position()), 0.f, 1e-4f);
 }
 
