@@ -195,9 +195,13 @@ engine::Routine Autoplay::AimAt(Vec3 point) {
   aimed_ = false;
   Ref<engine::FirstPersonController> player(FindObjectOfType<engine::FirstPersonController>());
   if (!player || !engine::Camera::main()) co_return;
+  // A locked cursor looks by its motion alone; a touch profile looks by a drag.
+  const bool byDrag = player->LooksByDrag();
   const Vec2 grab = DragPoint();
-  engine::InputInjector::MovePointer(grab);
-  engine::InputInjector::PressPointer();
+  if (byDrag) {
+    engine::InputInjector::MovePointer(grab);
+    engine::InputInjector::PressPointer();
+  }
   co_await engine::NextFrame();
   Vec2 drift{0.f};
   for (int frame = 0; frame < kAimFrames && player; ++frame) {
@@ -210,15 +214,16 @@ engine::Routine Autoplay::AimAt(Vec3 point) {
                                        player->maximumPitch);
     const float sensitivity = player->lookSensitivity;
     if (sensitivity <= 0.f) break;
+    const float up = player->invertY ? -1.f : 1.f;
     Vec2 drag{WrapDegrees(wantYaw - player->yaw()) / sensitivity,
-              (player->pitch() - wantPitch) / sensitivity};
+              up * (player->pitch() - wantPitch) / sensitivity};
     const float length = glm::length(drag);
     if (length < 0.05f) {
       aimed_ = true;
       break;
     }
     if (length > kDragPerFrame) drag *= kDragPerFrame / length;
-    if (glm::length(drift + drag) > kDragReach) {
+    if (byDrag && glm::length(drift + drag) > kDragReach) {
       // Lift and put the pointer down where the drag began, as a thumb would.
       engine::InputInjector::ReleasePointer();
       co_await engine::NextFrame();
@@ -232,7 +237,7 @@ engine::Routine Autoplay::AimAt(Vec3 point) {
     engine::InputInjector::MovePointerBy(drag);
     co_await engine::NextFrame();
   }
-  engine::InputInjector::ReleasePointer();
+  if (byDrag) engine::InputInjector::ReleasePointer();
   co_await engine::NextFrame();
 }
 

@@ -18,6 +18,7 @@
 #include "platform/render/offscreen_backend.h"
 #include "platform/render/render_system.h"
 #include "platform/runtime/engine.h"
+#include "platform/runtime/time.h"
 
 namespace orchard {
 namespace {
@@ -29,6 +30,9 @@ void OnSignal(int) { gInterrupted = 1; }
 constexpr double kHeadlessFrame = 1.0 / 60.0;
 constexpr const char* kAutoplayScene = "GamePlay";
 constexpr double kFrameCap = 1.0 / 60.0;
+// Paused, unfocused or minimised: nothing moves that needs 60 frames a second, and software GL
+// costs whole cores at that rate.
+constexpr double kIdleFrameCap = 1.0 / 10.0;
 
 bool StartScene(const RunOptions& options, const char* mode) {
   using namespace engine;
@@ -130,13 +134,17 @@ int RunDesktop(engine::Engine& engine, const RunOptions& options) {
   for (long frame = 0; status == 0 && (limit < 0 || frame < limit); ++frame) {
     const Uint64 start = SDL_GetPerformanceCounter();
     window->Poll();
+    if (Application::IsQuitRequested() || gInterrupted) break;
     engine.Tick();
     window->Present();
     if (Application::IsQuitRequested() || gInterrupted) break;
-    if (!window->vsync()) {
+    const bool idle = Time::timeScale <= 0.f || !window->focused() || window->minimised();
+    // With vsync the swap paces play; idle frames are spaced out on top of it.
+    if (idle || !window->vsync()) {
+      const double cap = idle ? kIdleFrameCap : kFrameCap;
       const double spent = static_cast<double>(SDL_GetPerformanceCounter() - start) /
                            static_cast<double>(SDL_GetPerformanceFrequency());
-      if (spent < kFrameCap) SDL_Delay(static_cast<Uint32>((kFrameCap - spent) * 1000.0));
+      if (spent < cap) SDL_Delay(static_cast<Uint32>((cap - spent) * 1000.0));
     }
   }
   // GL objects go before the window's context.
@@ -164,6 +172,8 @@ int Run(const RunOptions& options) {
 
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
+  // A closed terminal or session ends the run as a close does.
+  std::signal(SIGHUP, OnSignal);
 
   const bool manual = options.headless || !options.screenshot.empty();
   EngineConfig config;

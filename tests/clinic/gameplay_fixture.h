@@ -36,7 +36,7 @@ using engine::Vec3;
 inline std::string Problems(const engine::testing::World& world) {
   std::string out;
   for (const auto& line : world.logs()) {
-    if (line.level != LogLevel::Info) out += line.text + "\n";
+    if (line.level >= LogLevel::Warning) out += line.text + "\n";
   }
   return out;
 }
