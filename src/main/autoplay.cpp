@@ -289,6 +289,7 @@ engine::Routine Autoplay::Play() {
       continue;
     }
     co_await React();
+    co_await Operate();
     co_await TreatWithAnInstrument();
     co_await SendPatientAway();
   }
