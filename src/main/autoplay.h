@@ -49,6 +49,8 @@ class Autoplay : public engine::Behaviour {
     int instrumentsThrown = 0;
     /// Patients whose every board row was ticked while they were on the hook.
     int patientsTreated = 0;
+    /// Presses of the tutorial dialogue's next button.
+    int dialogueLinesRead = 0;
     /// Board rows ticked, by ailment kind (indexed by `Assign_roles::CustomEnum`).
     std::array<int, kAilmentKinds> tasksTicked{};
     /// Presses of the main menu's Play button.
@@ -94,8 +96,21 @@ class Autoplay : public engine::Behaviour {
   static bool Shown(const engine::Ref<engine::ui::Button>& button);
   /// The HUD button whose click runs `method`.
   static engine::ui::Button* ButtonCalling(std::string_view method);
+  /// Tutorial (autoplay_tutorial.cpp): whether its dialogue box shows, and reading it to its end.
+  bool TutorialDialogueShows() const;
+  engine::Routine ReadTutorialDialogue();
   /// Counts the rows of the patient on the hook as the board ticks them.
   void WatchBoard();
+  /// Operation (autoplay_operation.cpp): the scalpel on the marked belly, the tweezers on each
+  /// worm, the stapler on each open wound, as the patient on the hook needs them.
+  engine::Routine Operate();
+  /// Puts the instrument of `kind` (the turn order above) in the hand; sets held_.
+  engine::Routine TakeInstrument(int kind);
+  /// Aims the instrument in hand at `part`, presses the subtask button and waits for the hand to
+  /// come back; sets held_.
+  engine::Routine UseOn(engine::Ref<engine::GameObject> part);
+  /// Tosses the instrument in hand back towards where its kind first lay.
+  engine::Routine TossBack();
 
   Tally tally_;
   int nextInstrument_ = 0;
@@ -104,6 +119,8 @@ class Autoplay : public engine::Behaviour {
   /// The patient whose rows are being watched, and which of its rows were counted.
   engine::Ref<engine::GameObject> watched_;
   std::vector<bool> rowsCounted_;
+  /// The kind in hand, taken by the operation; -1 when the hand is empty.
+  int kindInHand_ = -1;
   bool waitingForTutorial_ = false;
   bool aimed_ = false;
   bool clicked_ = false;
