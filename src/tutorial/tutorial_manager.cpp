@@ -4,6 +4,8 @@
 
 void TutorialManager::StartTutorial() {}
 
+void TutorialManager::Tools_Dedection_Disable(int) {}
+
 void TutorialManager::AddToolToEmptySlot(engine::GameObject* tool) {
   if (!tool) return;
   for (auto& slot : ToolsToActivate) {
@@ -19,8 +21,11 @@ void TutorialManager::Reflect(engine::Reflector<TutorialManager>& r) {
   r.Field("Toutorial_Fruit", &TutorialManager::Toutorial_Fruit);
   r.Field("Dummy_Fruit", &TutorialManager::Dummy_Fruit);
   r.Field("Buzzer_Dilouge", &TutorialManager::Buzzer_Dilouge);
+  r.Field("Tools_Dilouge", &TutorialManager::Tools_Dilouge);
+  r.Field("Stich_Dilouge", &TutorialManager::Stich_Dilouge);
   r.Field("ToolsToActivate", &TutorialManager::ToolsToActivate);
   r.Method("StartTutorial", &TutorialManager::StartTutorial);
+  r.Method("Tools_Dedection_Disable", &TutorialManager::Tools_Dedection_Disable);
 }
 
 ORCHARD_REGISTER_TYPE(TutorialManager, "TutorialManager")

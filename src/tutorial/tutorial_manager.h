@@ -22,11 +22,15 @@ class TutorialManager : public SceneSingleton<TutorialManager> {
   engine::Ref<engine::GameObject> Toutorial_Fruit;
   engine::Ref<engine::GameObject> Dummy_Fruit;
   engine::Ref<TutorialDialogue> Buzzer_Dilouge;
+  engine::Ref<TutorialDialogue> Tools_Dilouge;
+  engine::Ref<TutorialDialogue> Stich_Dilouge;
 
   /// The tray tools the tutorial reveals, one slot each; a slot empties when its tool is taken.
   std::vector<engine::Ref<engine::GameObject>> ToolsToActivate;
 
   void StartTutorial();
+  /// Leaves only the tutorial tool at `index` touchable.
+  void Tools_Dedection_Disable(int index);
   /// Keeps the slots pointing at live pick-ups after a tool is dropped back.
   void AddToolToEmptySlot(engine::GameObject* tool);
 
