@@ -23,6 +23,8 @@ void TutorialManager::Reflect(engine::Reflector<TutorialManager>& r) {
   r.Field("Buzzer_Dilouge", &TutorialManager::Buzzer_Dilouge);
   r.Field("Tools_Dilouge", &TutorialManager::Tools_Dilouge);
   r.Field("Stich_Dilouge", &TutorialManager::Stich_Dilouge);
+  r.Field("Babygrab_Dilouge", &TutorialManager::Babygrab_Dilouge);
+  r.Field("Complete_Dilouge", &TutorialManager::Complete_Dilouge);
   r.Field("ToolsToActivate", &TutorialManager::ToolsToActivate);
   r.Method("StartTutorial", &TutorialManager::StartTutorial);
   r.Method("Tools_Dedection_Disable", &TutorialManager::Tools_Dedection_Disable);

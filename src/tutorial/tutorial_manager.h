@@ -24,6 +24,10 @@ class TutorialManager : public SceneSingleton<TutorialManager> {
   engine::Ref<TutorialDialogue> Buzzer_Dilouge;
   engine::Ref<TutorialDialogue> Tools_Dilouge;
   engine::Ref<TutorialDialogue> Stich_Dilouge;
+  /// After the incision: take the baby out.
+  engine::Ref<TutorialDialogue> Babygrab_Dilouge;
+  /// After the stitching: the closing words; the buzzer is touchable again.
+  engine::Ref<TutorialDialogue> Complete_Dilouge;
 
   /// The tray tools the tutorial reveals, one slot each; a slot empties when its tool is taken.
   std::vector<engine::Ref<engine::GameObject>> ToolsToActivate;
