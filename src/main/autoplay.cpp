@@ -265,6 +265,7 @@ engine::Routine Autoplay::Play() {
     });
     // The player lands on the floor first.
     co_await engine::Wait(0.5f);
+    co_await ReadTutorialDialogue();
     co_await CallPatient();
     FP::GameManager* gm = FindObjectOfType<FP::GameManager>();
     if (!gm || !gm->Current_Fruit) {
@@ -276,7 +277,9 @@ engine::Routine Autoplay::Play() {
         Log::Info("Autoplay: the first-run tutorial has the controls; waiting for it");
         waitingForTutorial_ = true;
       }
-      co_await engine::Until([this] { return !TutorialHolds(); });
+      co_await engine::Until([this] { return !TutorialHolds() || TutorialDialogueShows(); });
+      co_await ReadTutorialDialogue();
+      if (TutorialHolds()) continue;
       waitingForTutorial_ = false;
       continue;
     }

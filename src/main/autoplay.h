@@ -45,6 +45,8 @@ class Autoplay : public engine::Behaviour {
     int instrumentsThrown = 0;
     /// Patients whose every board row was ticked while they were on the hook.
     int patientsTreated = 0;
+    /// Presses of the tutorial dialogue's next button.
+    int dialogueLinesRead = 0;
     /// Board rows ticked, by ailment kind (indexed by `Assign_roles::CustomEnum`).
     std::array<int, kAilmentKinds> tasksTicked{};
   };
@@ -81,6 +83,9 @@ class Autoplay : public engine::Behaviour {
   engine::Vec2 DragPoint() const;
   /// Whether the first-run tutorial has the controls.
   bool TutorialHolds() const;
+  /// Tutorial (autoplay_tutorial.cpp): whether its dialogue box shows, and reading it to its end.
+  bool TutorialDialogueShows() const;
+  engine::Routine ReadTutorialDialogue();
   /// Counts the rows of the patient on the hook as the board ticks them.
   void WatchBoard();
 

@@ -22,6 +22,7 @@
 #include "platform/scene/transform.h"
 #include "platform/ui/button.h"
 #include "platform/ui/event_system.h"
+#include "shell/settings_keys.h"
 #include "support/world.h"
 
 namespace gameplay_testing {
@@ -63,8 +64,13 @@ inline std::vector<std::string> ShippedTemplates() {
 
 class GamePlaySceneTest : public engine::testing::WorldTest {
  protected:
+  /// A returning player has finished the first-run tutorial before the clinic opens; otherwise
+  /// the clinic opens on a fresh install, with the tutorial holding the controls.
+  virtual bool ReturningPlayer() const { return false; }
+
   void SetUp() override {
     engine::Screen::SetResolution(1920, 1080);
+    if (ReturningPlayer()) SettingsKeys::kTutorialCompleted.Set(1);
     ASSERT_TRUE(world.LoadScene("GamePlay")) << Problems(world);
     // Start runs in the frame after activation.
     world.Step();
@@ -102,6 +108,11 @@ class GamePlaySceneTest : public engine::testing::WorldTest {
   FP::GameManager* gm = nullptr;
   FP::Hanger* hanger = nullptr;
   ScreenManager* board = nullptr;
+};
+
+class ReturningPlayerSceneTest : public GamePlaySceneTest {
+ protected:
+  bool ReturningPlayer() const override { return true; }
 };
 
 }  // namespace gameplay_testing

@@ -169,10 +169,7 @@ TEST_F(GamePlaySceneTest, ManagersHaveEveryReferenceTheyRead) {
       {"Managers/GameEconomy", "GameEconomy", {}},
       // The clinic has no guns; the instrument trays come with the tutorial's tool slots.
       {"Managers/ToolsManager", "ToolsManager", {"fakeGunInHand"}},
-      // The tools and stitching dialogues come with the tutorial's own content.
-      {"Managers/TutorialManager",
-       "TutorialManager",
-       {"currentDialogue", "ToolsToActivate", "Tools_Dilouge", "Stich_Dilouge"}},
+      {"Managers/TutorialManager", "TutorialManager", {"currentDialogue", "ToolsToActivate"}},
       {"Managers/DetectionSystem", "DetectionSystem", {}},
       {"Managers/Timer", "Timer", {}},
       {"Task_Board_Stand/Task_Board/Next_Patient_text", "TextAnimator", {}},

@@ -43,14 +43,14 @@ using engine::Vec3;
 using gameplay_testing::GamePlaySceneTest;
 using gameplay_testing::HudObject;
 using gameplay_testing::Problems;
+using gameplay_testing::ReturningPlayerSceneTest;
 
 /// A returning player (the tutorial's dialogue would hide the action buttons) with the first
 /// patient on the hook.
-class GamePlayToolsTest : public GamePlaySceneTest {
+class GamePlayToolsTest : public ReturningPlayerSceneTest {
  protected:
   void SetUp() override {
-    GamePlaySceneTest::SetUp();
-    SettingsKeys::kTutorialCompleted.Set(1);
+    ReturningPlayerSceneTest::SetUp();
     hud = FP::UIManager::Instance();
     detection = engine::FindObjectOfType<DetectionSystem>();
     tools = ToolsManager::Instance();
@@ -98,7 +98,7 @@ class GamePlayToolsTest : public GamePlaySceneTest {
   ToolsManager* tools = nullptr;
 };
 
-TEST_F(GamePlaySceneTest, APlayerCallsAPatientTakesTheTweezersFromTheTrayAndThrowsThem) {
+TEST_F(ReturningPlayerSceneTest, APlayerCallsAPatientTakesTheTweezersFromTheTrayAndThrowsThem) {
   auto* hud = FP::UIManager::Instance();
   auto* detection = engine::FindObjectOfType<DetectionSystem>();
   auto* tools = ToolsManager::Instance();
@@ -107,8 +107,6 @@ TEST_F(GamePlaySceneTest, APlayerCallsAPatientTakesTheTweezersFromTheTrayAndThro
   ASSERT_NE(tools, nullptr);
   GameObject* cameraObject = GameObject::FindWithTag("MainCamera");
   ASSERT_NE(cameraObject, nullptr);
-  // A returning player: the tutorial hides the action buttons while its dialogue runs.
-  SettingsKeys::kTutorialCompleted.Set(1);
   // The player stands on the floor before looking around.
   world.RunFor(0.5);
 
@@ -180,8 +178,7 @@ TEST_F(GamePlaySceneTest, APlayerCallsAPatientTakesTheTweezersFromTheTrayAndThro
   EXPECT_EQ(Problems(world), "");
 }
 
-TEST_F(GamePlaySceneTest, EveryTrayInstrumentIsTakenIntoTheHandAndThrownBack) {
-  SettingsKeys::kTutorialCompleted.Set(1);
+TEST_F(ReturningPlayerSceneTest, EveryTrayInstrumentIsTakenIntoTheHandAndThrownBack) {
   auto* hud = FP::UIManager::Instance();
   auto* detection = engine::FindObjectOfType<DetectionSystem>();
   auto* tools = ToolsManager::Instance();
