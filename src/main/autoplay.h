@@ -49,6 +49,11 @@ class Autoplay : public engine::Behaviour {
     int dialogueLinesRead = 0;
     /// Board rows ticked, by ailment kind (indexed by `Assign_roles::CustomEnum`).
     std::array<int, kAilmentKinds> tasksTicked{};
+    int caterpillarsRemoved = 0;
+    int babiesDelivered = 0;
+    int punches = 0;
+    int tearsSeen = 0;
+    int xrayScans = 0;
   };
   const Tally& tally() const { return tally_; }
 
@@ -88,6 +93,14 @@ class Autoplay : public engine::Behaviour {
   engine::Routine ReadTutorialDialogue();
   /// Counts the rows of the patient on the hook as the board ticks them.
   void WatchBoard();
+  /// Hand procedures and the scanner (autoplay_insects.cpp): pulling off a caterpillar and
+  /// delivering a baby with empty hands, a punch now and then, and a scan with the scanner held.
+  engine::Routine RemoveInsects();
+  engine::Routine DeliverBaby();
+  engine::Routine PunchForTears();
+  engine::Routine UseScanner();
+  /// Aims at the patient's interactive part, presses the action button and waits for the hands.
+  engine::Routine RunHandProcedure(engine::Ref<engine::GameObject> part, const char* what);
 
   Tally tally_;
   int nextInstrument_ = 0;
