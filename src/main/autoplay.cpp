@@ -291,7 +291,10 @@ engine::Routine Autoplay::Play() {
     }
     co_await React();
     co_await Operate();
+    co_await RemoveInsects();
+    co_await DeliverBaby();
     co_await Wash();
+    co_await PunchForTears();
     co_await TreatWithAnInstrument();
     co_await SendPatientAway();
   }
@@ -385,6 +388,7 @@ engine::Routine Autoplay::TreatWithAnInstrument() {
   if (gm && gm->Current_Fruit) {
     co_await AimAt(gm->Current_Fruit->transform()->position());
     co_await engine::Wait(0.5f);
+    if (kind == 3) co_await UseScanner();
     if (hud && Shown(hud->subtask_action_Button)) {
       co_await Click(hud->subtask_action_Button);
       // A procedure hides the HUD while the hand works; wait for it to come back.

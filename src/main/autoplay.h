@@ -55,6 +55,11 @@ class Autoplay : public engine::Behaviour {
     std::array<int, kAilmentKinds> tasksTicked{};
     /// Presses of the main menu's Play button.
     int menuPlays = 0;
+    int caterpillarsRemoved = 0;
+    int babiesDelivered = 0;
+    int punches = 0;
+    int tearsSeen = 0;
+    int xrayScans = 0;
   };
   const Tally& tally() const { return tally_; }
 
@@ -111,6 +116,14 @@ class Autoplay : public engine::Behaviour {
   engine::Routine UseOn(engine::Ref<engine::GameObject> part);
   /// Tosses the instrument in hand back towards where its kind first lay.
   engine::Routine TossBack();
+  /// Hand procedures and the scanner (autoplay_insects.cpp): pulling off a caterpillar and
+  /// delivering a baby with empty hands, a punch now and then, and a scan with the scanner held.
+  engine::Routine RemoveInsects();
+  engine::Routine DeliverBaby();
+  engine::Routine PunchForTears();
+  engine::Routine UseScanner();
+  /// Aims at the patient's interactive part, presses the action button and waits for the hands.
+  engine::Routine RunHandProcedure(engine::Ref<engine::GameObject> part, const char* what);
 
   Tally tally_;
   int nextInstrument_ = 0;
