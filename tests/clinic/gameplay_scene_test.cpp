@@ -169,7 +169,10 @@ TEST_F(GamePlaySceneTest, ManagersHaveEveryReferenceTheyRead) {
       {"Managers/GameEconomy", "GameEconomy", {}},
       // The clinic has no guns; the instrument trays come with the tutorial's tool slots.
       {"Managers/ToolsManager", "ToolsManager", {"fakeGunInHand"}},
-      {"Managers/TutorialManager", "TutorialManager", {"currentDialogue", "ToolsToActivate"}},
+      // The tutorial's later dialogues come with the tutorial itself.
+      {"Managers/TutorialManager",
+       "TutorialManager",
+       {"currentDialogue", "ToolsToActivate", "Babygrab_Dilouge", "Complete_Dilouge"}},
       {"Managers/DetectionSystem", "DetectionSystem", {}},
       {"Managers/Timer", "Timer", {}},
       {"Task_Board_Stand/Task_Board/Next_Patient_text", "TextAnimator", {}},

@@ -296,9 +296,12 @@ TEST_F(GamePlayToolsTest, EachToolInHandHasItsGuideAndARayOnThePartItTreats) {
     ASSERT_NE(tpl, nullptr);
     auto* roles = tpl->GetComponent<Assign_roles>();
     ASSERT_NE(roles, nullptr);
-    for (const auto& worm : roles->bellyWormObjects) {
-      EXPECT_EQ(worm->layer, 10);
-      EXPECT_NE(worm->GetComponent<engine::Collider>(), nullptr);
+    // The belly's mark for the scalpel, then the worms the incision uncovers.
+    ASSERT_FALSE(roles->bellyWormObjects.empty());
+    EXPECT_EQ(roles->bellyWormObjects.front()->layer, 11);
+    for (std::size_t i = 1; i < roles->bellyWormObjects.size(); ++i) {
+      EXPECT_EQ(roles->bellyWormObjects[i]->layer, 10);
+      EXPECT_NE(roles->bellyWormObjects[i]->GetComponent<engine::Collider>(), nullptr);
     }
     for (const auto& wound : roles->stitchObjects) {
       EXPECT_EQ(wound->layer, 12);
@@ -327,8 +330,9 @@ TEST_F(GamePlayToolsTest, TheTweezersRayOffersTheSubtaskButtonOnlyOverAWorm) {
   // The opened belly shows a worm (the incision's work); aiming at it offers the pluck.
   auto* roles = gm->Current_Fruit->GetComponent<Assign_roles>();
   ASSERT_NE(roles, nullptr);
-  GameObject* worm = roles->bellyWormObjects.at(0).Get();
+  GameObject* worm = roles->bellyWormObjects.at(1).Get();
   worm->SetActive(true);
+  worm->transform()->parent()->gameObject()->SetActive(true);
   AimAt(worm->transform()->position());
   EXPECT_TRUE(SubtaskShown());
   EXPECT_EQ(gm->Current_patient.Get(), worm);
