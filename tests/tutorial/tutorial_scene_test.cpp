@@ -8,9 +8,11 @@
 
 #include "clinic/gameplay_fixture.h"
 #include "clinic/patient_call.h"
+#include "clinic/screen_ui.h"
 #include "clinic/ui_manager.h"
 #include "interaction/detection_system.h"
 #include "platform/physics/physics.h"
+#include "platform/prefs/prefs.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/transform.h"
 #include "platform/ui/ui.h"
@@ -63,6 +65,48 @@ class TutorialSceneTest : public Base {
       this->PressHud(*tm->nextButton);
     }
     return lines;
+  }
+
+  /// Aims at `target` and presses the action button once detection offers it.
+  void Use(GameObject* target) {
+    ASSERT_NE(target, nullptr);
+    this->AimAt(target->transform()->position());
+    ASSERT_TRUE(this->world.RunUntil(
+        [&] {
+          return detection->target.Get() == target &&
+                 hud->actionButton->gameObject()->activeInHierarchy();
+        },
+        1.0))
+        << "aiming at " << target->name << " offers no action button";
+    this->PressHud(*hud->actionButton);
+  }
+  /// With a tool in hand: aims at `target` and presses the subtask button its ray brings up.
+  void Treat(GameObject* target) {
+    ASSERT_NE(target, nullptr);
+    this->AimAt(target->transform()->position());
+    ASSERT_TRUE(this->world.RunUntil(
+        [&] { return hud->subtask_action_Button->gameObject()->activeInHierarchy(); }, 1.0))
+        << "aiming at " << target->name << " offers no subtask button";
+    this->PressHud(*hud->subtask_action_Button);
+  }
+  void Throw() {
+    ASSERT_TRUE(hud->throughTool_btn->gameObject()->activeInHierarchy());
+    ASSERT_TRUE(engine::ui::Press(*hud->throughTool_btn));
+    this->world.RunFor(0.2);
+    ASSERT_TRUE(engine::ui::Release(*hud->throughTool_btn));
+    this->world.RunFor(0.5);
+  }
+  GameObject* PatientPart(const char* path) const {
+    engine::Transform* t = this->gm->Current_Fruit->transform()->Find(path);
+    return t ? t->gameObject() : nullptr;
+  }
+  /// The board's rows with a tick.
+  int RowsTicked() const {
+    int n = 0;
+    for (const auto& row : this->board->spawnedProblems) {
+      if (row && row->tickmark && row->tickmark->activeSelf()) ++n;
+    }
+    return n;
   }
 
   /// Aims at the buzzer and presses the action button it brings up.
@@ -120,6 +164,74 @@ TEST_F(FreshInstallTest, ReadingTheOpeningThenPressingTheBuzzerBringsTheTutorial
   ReadBox();
   EXPECT_TRUE(ActionsShown()) << "the controls are back to treat the patient";
   EXPECT_EQ(SettingsKeys::kTutorialCompleted.Get(), 0);
+  EXPECT_EQ(Problems(world), "");
+}
+
+// The whole first patient, step by step as the dialogues tell a first-time player: the caterpillar
+// by hand, the scalpel from the tray, the baby, the stapler; then the patient leaves, the key is
+// written, the whole tray is back and the next press brings the fixed second patient.
+TEST_F(FreshInstallTest, TheWholeTutorialPlayedThroughTheHudEndsWithTheKeyWritten) {
+  ReadBox();
+  PressBuzzer();
+  ASSERT_TRUE(world.RunUntil([&] { return gm->Current_Fruit && !hanger->ismoving; }, 4.0));
+  ReadBox();
+  ASSERT_EQ(board->spawnedProblems.size(), 3u);
+
+  // Insects: by hand. Then only the scalpel (slot 0) can be taken; the tray comes out.
+  Use(PatientPart("Ailments/Insect_Site/Caterpillar"));
+  ASSERT_TRUE(world.RunUntil([&] { return BoxOpen(); }, 15.0)) << "no dialogue after the insects";
+  EXPECT_EQ(tm->currentDialogue.Get(), tm->Tools_Dilouge.Get());
+  ReadBox();
+  ASSERT_TRUE(world.RunUntil([&] { return tm->ToolsToActivate[4]->activeSelf(); }, 6.0));
+  for (std::size_t i = 0; i < tm->ToolsToActivate.size(); ++i) {
+    EXPECT_EQ(tm->ToolsToActivate[i]->GetComponent<engine::BoxCollider>()->enabled(), i == 0) << i;
+  }
+  EXPECT_EQ(RowsTicked(), 1);
+
+  // Incision with the scalpel along the cut mark: the baby shows.
+  Use(tm->ToolsToActivate[0].Get());
+  Treat(PatientPart("Marks/Cut_Decal"));
+  ASSERT_TRUE(world.RunUntil([&] { return BoxOpen(); }, 8.0)) << "no dialogue after the incision";
+  EXPECT_EQ(tm->currentDialogue.Get(), tm->Babygrab_Dilouge.Get());
+  ReadBox();
+
+  // The delivery needs both hands: the scalpel goes down first.
+  Throw();
+  Use(PatientPart("Ailments/Delivery_Site/Baby"));
+  ASSERT_TRUE(world.RunUntil([&] { return BoxOpen(); }, 20.0)) << "no dialogue after the delivery";
+  EXPECT_EQ(tm->currentDialogue.Get(), tm->Stich_Dilouge.Get());
+  ReadBox();
+  int takeable = 0;
+  for (const auto& tool : tm->ToolsToActivate) {
+    if (tool && tool->GetComponent<engine::BoxCollider>()->enabled()) ++takeable;
+  }
+  EXPECT_EQ(takeable, 1);
+  EXPECT_EQ(RowsTicked(), 2);
+
+  // Stitching closes the incision and unlocks the buzzer.
+  Use(tm->ToolsToActivate[3].Get());
+  Treat(PatientPart("Ailments/Incision/Incision_Stitch"));
+  ASSERT_TRUE(world.RunUntil([&] { return BoxOpen(); }, 15.0)) << "no dialogue after stitching";
+  EXPECT_EQ(tm->currentDialogue.Get(), tm->Complete_Dilouge.Get());
+  EXPECT_TRUE(hanger->patientcall->GetComponent<engine::BoxCollider>()->enabled());
+  ReadBox();
+  EXPECT_EQ(SettingsKeys::kTutorialCompleted.Get(), 1);
+  EXPECT_EQ(engine::Prefs::GetInt("TutorialCompleted", 0), 1);
+  world.RunFor(2.0);
+  EXPECT_EQ(RowsTicked(), 3);
+  for (const auto& tool : tm->ToolsToActivate) {
+    if (!tool) continue;
+    EXPECT_TRUE(tool->GetComponent<engine::BoxCollider>()->enabled()) << tool->name;
+  }
+
+  // The stapler goes down, and the buzzer sends the patient away.
+  Throw();
+  PressBuzzer();
+  ASSERT_TRUE(world.RunUntil([&] { return !gm->Current_Fruit && !hanger->ismoving; }, 6.0));
+  PressBuzzer();
+  ASSERT_TRUE(world.RunUntil([&] { return gm->Current_Fruit && !hanger->ismoving; }, 4.0));
+  EXPECT_EQ(gm->Current_Fruit->name.rfind("Patient_Pear", 0), 0u) << gm->Current_Fruit->name;
+  EXPECT_FALSE(world.Logged("Congx Toutorial Completed")) << "the conveyor's fallback was needed";
   EXPECT_EQ(Problems(world), "");
 }
 
