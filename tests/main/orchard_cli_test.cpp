@@ -71,10 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{{"--headless", "--scene", "GamePlay", "--seconds", "60", "--fail-on-error"},
                 0,
                 "scene 'GamePlay'"},
-        // On a fresh install the bot calls the tutorial's patient, then leaves it the controls.
+        // On a fresh install the bot follows the first-run tutorial.
         CliCase{{"--headless", "--autoplay", "--seconds", "20", "--fail-on-error"},
                 0,
-                "the first-run tutorial has the controls"}));
+                "the first-run tutorial has the controls; following it"}));
 
 TEST(OrchardCliContent, BrokenContentFailsTheRunWithTheFileNamed) {
   TempDir scratch;
