@@ -271,6 +271,7 @@ engine::Routine Autoplay::Click(Ref<engine::ui::Button> button) {
 
 engine::Routine Autoplay::Play() {
   for (;;) {
+    co_await PassMenus();
     co_await engine::Until([] {
       return FindObjectOfType<FP::UIManager>() && FindObjectOfType<FP::Hanger>() &&
              FindObjectOfType<FP::GameManager>() && FindObjectOfType<DetectionSystem>() &&

@@ -5,6 +5,9 @@
 // patient with the buzzer, taps it, takes an instrument from the desk, aims it at the patient,
 // tosses it back, and sends the patient away.
 //
+// From the first scene it waits out the splash and presses the main menu's Play button, as a person
+// would, before it plays (autoplay_menu.cpp).
+//
 // What a person would notice goes to the log as an error (a button that never shows, a patient
 // that never comes), so a run with --fail-on-error fails on it. While the first-run tutorial holds
 // the controls the bot waits for it.
@@ -49,6 +52,8 @@ class Autoplay : public engine::Behaviour {
     int dialogueLinesRead = 0;
     /// Board rows ticked, by ailment kind (indexed by `Assign_roles::CustomEnum`).
     std::array<int, kAilmentKinds> tasksTicked{};
+    /// Presses of the main menu's Play button.
+    int menuPlays = 0;
   };
   const Tally& tally() const { return tally_; }
 
@@ -66,6 +71,8 @@ class Autoplay : public engine::Behaviour {
   static constexpr int kInstrumentKinds = 5;
 
   engine::Routine Play();
+  /// Returns once the clinic is up; on the splash it waits, on the main menu it clicks Play.
+  engine::Routine PassMenus();
   engine::Routine CallPatient();
   engine::Routine React();
   engine::Routine TreatWithAnInstrument();

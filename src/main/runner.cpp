@@ -18,6 +18,7 @@
 #include "platform/render/offscreen_backend.h"
 #include "platform/render/render_system.h"
 #include "platform/runtime/engine.h"
+#include "platform/scene/scene.h"
 
 namespace orchard {
 namespace {
@@ -27,13 +28,11 @@ volatile std::sig_atomic_t gInterrupted = 0;
 void OnSignal(int) { gInterrupted = 1; }
 
 constexpr double kHeadlessFrame = 1.0 / 60.0;
-constexpr const char* kAutoplayScene = "GamePlay";
 constexpr double kFrameCap = 1.0 / 60.0;
 
 bool StartScene(const RunOptions& options, const char* mode) {
   using namespace engine;
   std::string first = options.scene;
-  if (first.empty() && options.autoplay) first = kAutoplayScene;
   if (first.empty()) first = SceneManager::GetSceneNameByBuildIndex(0);
   if (first.empty()) {
     Log::Error("The build list has no scenes");
@@ -68,10 +67,16 @@ bool ApplyDevice(const RunOptions& options) {
 int RunHeadless(engine::Engine& engine, const RunOptions& options) {
   if (!StartScene(options, "headless")) return 1;
   const long limit = FrameLimit(options);
-  for (long frame = 0; limit < 0 || frame < limit; ++frame) {
+  long frame = 0;
+  while (limit < 0 || frame < limit) {
     engine.Step(kHeadlessFrame);
+    ++frame;
     if (engine::Application::IsQuitRequested() || gInterrupted) break;
   }
+  // Scripts check where a run got to.
+  const engine::Scene* scene = engine::SceneManager::GetActiveScene();
+  engine::Log::Info("Headless run ended after {} frame(s) at scene '{}'", frame,
+                    scene ? scene->name() : std::string());
   return 0;
 }
 
