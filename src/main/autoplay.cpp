@@ -299,6 +299,9 @@ engine::Routine Autoplay::Play() {
       continue;
     }
     co_await React();
+    co_await RemoveInsects();
+    co_await DeliverBaby();
+    co_await PunchForTears();
     co_await TreatWithAnInstrument();
     co_await SendPatientAway();
   }
@@ -392,6 +395,7 @@ engine::Routine Autoplay::TreatWithAnInstrument() {
   if (gm && gm->Current_Fruit) {
     co_await AimAt(gm->Current_Fruit->transform()->position());
     co_await engine::Wait(0.5f);
+    if (kind == 3) co_await UseScanner();
     if (hud && Shown(hud->subtask_action_Button)) {
       co_await Click(hud->subtask_action_Button);
       // A procedure hides the HUD while the hand works; wait for it to come back.

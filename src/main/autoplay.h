@@ -54,6 +54,11 @@ class Autoplay : public engine::Behaviour {
     std::array<int, kAilmentKinds> tasksTicked{};
     /// Presses of the main menu's Play button.
     int menuPlays = 0;
+    int caterpillarsRemoved = 0;
+    int babiesDelivered = 0;
+    int punches = 0;
+    int tearsSeen = 0;
+    int xrayScans = 0;
   };
   const Tally& tally() const { return tally_; }
 
@@ -107,6 +112,14 @@ class Autoplay : public engine::Behaviour {
   void WatchScenes();
   /// Counts the rows of the patient on the hook as the board ticks them.
   void WatchBoard();
+  /// Hand procedures and the scanner (autoplay_insects.cpp): pulling off a caterpillar and
+  /// delivering a baby with empty hands, a punch now and then, and a scan with the scanner held.
+  engine::Routine RemoveInsects();
+  engine::Routine DeliverBaby();
+  engine::Routine PunchForTears();
+  engine::Routine UseScanner();
+  /// Aims at the patient's interactive part, presses the action button and waits for the hands.
+  engine::Routine RunHandProcedure(engine::Ref<engine::GameObject> part, const char* what);
 
   Tally tally_;
   int nextInstrument_ = 0;
