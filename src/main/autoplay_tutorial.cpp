@@ -11,6 +11,8 @@
 #include "interaction/stiching_gun.h"
 #include "interaction/tools_manager.h"
 #include "main/autoplay.h"
+#include "platform/camera/camera_brain.h"
+#include "platform/camera/virtual_camera.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/time.h"
 #include "platform/scene/game_object.h"
@@ -41,6 +43,8 @@ constexpr float kProcedureSeconds = 25.f;
 // The tray reveal: one tool per second, five tools.
 constexpr float kTrayRevealSeconds = 7.f;
 constexpr float kTossHoldSeconds = 0.3f;
+// The longest camera blend of the clinic, with a margin.
+constexpr double kViewSettleSeconds = 4.0;
 
 bool PanelShows(const TutorialManager* tutorial) {
   return tutorial && tutorial->dialoguePanel && tutorial->dialoguePanel->activeInHierarchy();
@@ -105,6 +109,13 @@ engine::Routine Autoplay::ReadTutorialDialogue() {
     }
     ++tally_.dialogueLinesRead;
   }
+  // Closing a dialogue may hand the view back from a tutorial camera: let the blend settle, as a
+  // person would before aiming.
+  const double until = engine::Time::time + kViewSettleSeconds;
+  co_await engine::Until([until] {
+    const engine::CameraBrain* brain = FindObjectOfType<engine::CameraBrain>();
+    return !brain || !brain->IsBlending() || engine::Time::time >= until;
+  });
 }
 
 engine::Routine Autoplay::TutorialStepDone(const char* step) {

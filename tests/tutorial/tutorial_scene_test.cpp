@@ -11,6 +11,8 @@
 #include "clinic/screen_ui.h"
 #include "clinic/ui_manager.h"
 #include "interaction/detection_system.h"
+#include "platform/camera/camera_brain.h"
+#include "platform/camera/virtual_camera.h"
 #include "platform/physics/physics.h"
 #include "platform/prefs/prefs.h"
 #include "platform/scene/game_object.h"
@@ -111,6 +113,9 @@ class TutorialSceneTest : public Base {
 
   /// Aims at the buzzer and presses the action button it brings up.
   void PressBuzzer() {
+    // Closing the opening hands the view back from the intro camera; the blend settles first.
+    auto* brain = engine::FindObjectOfType<engine::CameraBrain>();
+    ASSERT_TRUE(this->world.RunUntil([&] { return !brain || !brain->IsBlending(); }, 3.0));
     this->AimAt(this->hanger->patientcall->transform()->position());
     ASSERT_EQ(detection->target.Get(), this->hanger->patientcall->gameObject());
     this->PressHud(*hud->actionButton);
