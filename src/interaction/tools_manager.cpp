@@ -133,6 +133,8 @@ void ToolsManager::EnableTool(ToolsTitles toolType) {
       ShowControl(hud->throughTool_btn, true);
       ShowControl(hud->actionButton, false);
       ShowControl(hud->actionPickButton, false);
+      // Detection stops with the tool in hand: the label of the pick-up would stay over the view.
+      Show(hud->interactible_infoHolder, false);
     }
     if (IsGun(toolType)) {
       FP::GameManager* gm = gameManager.Get();

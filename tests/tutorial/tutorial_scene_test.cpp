@@ -195,6 +195,7 @@ TEST_F(FreshInstallTest, TheWholeTutorialPlayedThroughTheHudEndsWithTheKeyWritte
 
   // Incision with the scalpel along the cut mark: the baby shows.
   Use(tm->ToolsToActivate[0].Get());
+  EXPECT_FALSE(hud->interactible_infoHolder->activeInHierarchy()) << "no pick-up label in hand";
   Treat(PatientPart("Marks/Cut_Decal"));
   ASSERT_TRUE(world.RunUntil([&] { return BoxOpen(); }, 8.0)) << "no dialogue after the incision";
   EXPECT_EQ(tm->currentDialogue.Get(), tm->Babygrab_Dilouge.Get());
