@@ -130,7 +130,17 @@ void Autoplay::OnDestroy() {
       tally_.instrumentsThrown);
 }
 
-void Autoplay::Update() { WatchBoard(); }
+void Autoplay::Update() {
+  WatchScenes();
+  WatchBoard();
+}
+
+void Autoplay::WatchScenes() {
+  const engine::Scene* active = engine::SceneManager::GetActiveScene();
+  // Only the game's own scenes: the engine's empty start-up scene is not one.
+  if (!active || active->buildIndex() < 0) return;
+  if (scenes_.empty() || scenes_.back() != active->name()) scenes_.push_back(active->name());
+}
 
 void Autoplay::WatchBoard() {
   FP::GameManager* gm = FindObjectOfType<FP::GameManager>();
@@ -167,8 +177,11 @@ std::string Autoplay::Summary(std::uint64_t errors) const {
     tasks += fmt::format("{}:{}", Assign_roles::NameOf(static_cast<Assign_roles::CustomEnum>(kind)),
                          tally_.tasksTicked[kind]);
   }
-  return fmt::format("autoplay: patients={} treated={} tasks={} errors={}", tally_.patientsCalled,
-                     tally_.patientsTreated, tasks, errors);
+  std::string scenes;
+  for (const std::string& name : scenes_) scenes += (scenes.empty() ? "" : ">") + name;
+  return fmt::format("autoplay: patients={} treated={} tasks={} errors={} tutorial={} scenes={}",
+                     tally_.patientsCalled, tally_.patientsTreated, tasks, errors,
+                     SettingsKeys::kTutorialCompleted.Get() == 1 ? "done" : "not-done", scenes);
 }
 
 bool Autoplay::TutorialHolds() const { return SettingsKeys::kTutorialCompleted.Get() == 0; }
@@ -279,14 +292,15 @@ engine::Routine Autoplay::Play() {
       continue;
     }
     if (TutorialHolds()) {
-      if (!waitingForTutorial_) {
-        Log::Info("Autoplay: the first-run tutorial has the controls; waiting for it");
+      if (!waitingForTutorial_) co_await PlayTutorialPatient();
+      if (TutorialHolds()) {
+        // A step the game did not offer has been reported; a person would be stuck here too.
         waitingForTutorial_ = true;
+        co_await engine::Until([this] { return !TutorialHolds() || TutorialDialogueShows(); });
+        co_await ReadTutorialDialogue();
+        continue;
       }
-      co_await engine::Until([this] { return !TutorialHolds() || TutorialDialogueShows(); });
-      co_await ReadTutorialDialogue();
-      if (TutorialHolds()) continue;
-      waitingForTutorial_ = false;
+      co_await SendPatientAway();
       continue;
     }
     co_await React();

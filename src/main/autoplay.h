@@ -64,7 +64,8 @@ class Autoplay : public engine::Behaviour {
   const Tally& tally() const { return tally_; }
 
   /// The bot's last line on standard output, stable for scripts:
-  /// `autoplay: patients=N treated=M tasks=Kind:count,... errors=E`, every ailment kind listed.
+  /// `autoplay: patients=N treated=M tasks=Kind:count,... errors=E tutorial=done|not-done
+  /// scenes=A>B>C`, every ailment kind listed; the tutorial is done once its key is written.
   std::string Summary(std::uint64_t errors) const;
 
   void Start() override;
@@ -104,6 +105,17 @@ class Autoplay : public engine::Behaviour {
   /// Tutorial (autoplay_tutorial.cpp): whether its dialogue box shows, and reading it to its end.
   bool TutorialDialogueShows() const;
   engine::Routine ReadTutorialDialogue();
+  /// Treats the tutorial patient step by step as its dialogues ask.
+  engine::Routine PlayTutorialPatient();
+  /// Waits for the dialogue a finished step brings and reads it; sets held_.
+  engine::Routine TutorialStepDone(const char* step);
+  /// Presses the action button (sets held_) or the subtask button (sets held_) on `target`.
+  engine::Routine UseInTutorial(engine::Ref<engine::GameObject> target, const char* what);
+  engine::Routine TreatInTutorial(engine::Ref<engine::GameObject> target, const char* what);
+  /// Lets go of the instrument in hand with a short toss.
+  engine::Routine PutToolDown();
+  /// Notes each scene the bot plays in, for the summary.
+  void WatchScenes();
   /// Counts the rows of the patient on the hook as the board ticks them.
   void WatchBoard();
   /// Operation (autoplay_operation.cpp): the scalpel on the marked belly, the tweezers on each
@@ -135,6 +147,8 @@ class Autoplay : public engine::Behaviour {
   /// The kind in hand, taken by the operation; -1 when the hand is empty.
   int kindInHand_ = -1;
   bool waitingForTutorial_ = false;
+  /// The scenes played in, in order, each once per visit.
+  std::vector<std::string> scenes_;
   bool aimed_ = false;
   bool clicked_ = false;
   bool held_ = false;

@@ -59,11 +59,23 @@ TEST_F(AutoplayTest, AReturningPlayerRoundCallsTreatsAndSendsAwayPatients) {
   EXPECT_EQ(Problems(world), "");
 }
 
-TEST_F(AutoplayTest, OnAFreshInstallItCallsTheTutorialPatientAndWaits) {
+// A fresh install: the bot reads every dialogue, treats the tutorial patient step by step as the
+// dialogues ask, sends it away and goes on with the fixed second patient.
+TEST_F(AutoplayTest, OnAFreshInstallItPlaysTheTutorialThenTreatsTheNextPatients) {
   Start(false);
-  world.RunFor(20.0);
-  EXPECT_EQ(bot->tally().patientsCalled, 1);
-  EXPECT_TRUE(world.Logged("Autoplay: the first-run tutorial has the controls; waiting for it"));
+  ASSERT_TRUE(world.RunUntil(
+      [&] { return world.Logged("Autoplay: the first-run tutorial is done"); }, 120.0))
+      << Problems(world);
+  EXPECT_EQ(SettingsKeys::kTutorialCompleted.Get(), 1);
+  const auto& t = bot->tally();
+  EXPECT_EQ(t.patientsCalled, 1);
+  EXPECT_EQ(t.patientsTreated, 1) << "insects, delivery and stitching all ticked";
+  EXPECT_GE(t.dialogueLinesRead, 12);
+  ASSERT_TRUE(world.RunUntil([&] { return bot->tally().patientsSentAway >= 2; }, 90.0))
+      << Problems(world);
+  EXPECT_TRUE(world.Logged("Autoplay: patient 2 is in: Patient_Pear"));
+  const std::string line = bot->Summary(0);
+  EXPECT_NE(line.find(" errors=0 tutorial=done scenes=GamePlay"), std::string::npos) << line;
   EXPECT_EQ(Problems(world), "");
 }
 
@@ -134,7 +146,7 @@ TEST_F(AutoplayTest, TheSummaryCountsTheRowsTheBoardTicksByKind) {
   EXPECT_NE(line.find(" treated=1 tasks=Belly_Worm:"), std::string::npos) << line;
   EXPECT_NE(line.find(",Insects:"), std::string::npos) << line;
   EXPECT_NE(line.find(",Washing:"), std::string::npos) << line;
-  EXPECT_EQ(line.substr(line.size() - 9), " errors=2") << line;
+  EXPECT_NE(line.find(" errors=2 tutorial=done scenes=GamePlay"), std::string::npos) << line;
 }
 
 }  // namespace

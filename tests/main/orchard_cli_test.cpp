@@ -79,11 +79,11 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{{"--headless", "--scene", "GamePlay", "--seconds", "60", "--fail-on-error"},
                 0,
                 "scene 'GamePlay'"},
-        // On a fresh install the bot passes the splash and the menu, calls the tutorial's patient,
-        // then leaves it the controls.
+        // On a fresh install the bot passes the splash and the menu, then follows the first-run
+        // tutorial.
         CliCase{{"--headless", "--autoplay", "--seconds", "30", "--fail-on-error"},
                 0,
-                "the first-run tutorial has the controls"}));
+                "the first-run tutorial has the controls; following it"}));
 
 TEST(OrchardCliContent, BrokenContentFailsTheRunWithTheFileNamed) {
   TempDir scratch;
