@@ -122,6 +122,7 @@ KeyCode KeyFromScancode(int scancode) {
     case SDL_SCANCODE_TAB:
       return KeyCode::Tab;
     case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER:
       return KeyCode::Return;
     case SDL_SCANCODE_ESCAPE:
       return KeyCode::Escape;
@@ -217,7 +218,21 @@ void DesktopWindow::Resized() {
   Screen::SetResolution(w, h);
 }
 
+void DesktopWindow::ApplySleepTimeout() {
+  const int timeout = Screen::sleepTimeout();
+  if (sleepApplied_ && timeout == appliedSleep_) return;
+  // SDL keeps the screen awake while a window is open unless told otherwise.
+  if (timeout == SleepTimeout::NeverSleep) {
+    SDL_DisableScreenSaver();
+  } else {
+    SDL_EnableScreenSaver();
+  }
+  appliedSleep_ = timeout;
+  sleepApplied_ = true;
+}
+
 void DesktopWindow::Poll() {
+  ApplySleepTimeout();
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     if (eventHook && eventHook(e)) continue;
