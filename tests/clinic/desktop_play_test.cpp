@@ -485,6 +485,18 @@ TEST_F(DesktopPlayTest, TheMouseIsCapturedWhilePlayingAndFreeInPauseAndDialogues
   world.Step();
   EXPECT_TRUE(engine::Cursor::locked());
 
+  // So does the nurse's dialogue, which leaves the controls to the player but needs the pointer
+  // for its button.
+  GameObject* dialogue = HudObject("Dialogue_Panel");
+  ASSERT_NE(dialogue, nullptr);
+  dialogue->SetActive(true);
+  world.Step();
+  EXPECT_FALSE(engine::Cursor::locked());
+  EXPECT_FALSE(turns());
+  dialogue->SetActive(false);
+  world.Step();
+  EXPECT_TRUE(engine::Cursor::locked());
+
   // Leaving the clinic frees it.
   ASSERT_TRUE(world.LoadScene("MainMenu"));
   world.Step();

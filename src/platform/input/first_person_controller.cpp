@@ -74,7 +74,7 @@ void FirstPersonController::HoldCursor(bool wanted) {
 void FirstPersonController::OnDisable() { HoldCursor(false); }
 
 void FirstPersonController::Update() {
-  HoldCursor(canControl && Time::timeScale > 0.f && !LooksByDrag());
+  HoldCursor(canControl && Time::timeScale > 0.f && !LooksByDrag() && !Cursor::freeRequested());
   if (!canControl) {
     verticalSpeed_ = 0.f;
     lookFinger_.reset();

@@ -1,5 +1,6 @@
 #include "platform/input/input.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/input/input_system.h"
@@ -138,6 +139,13 @@ void Look::SetSettings(const LookSettings& settings) {
   s.lookScale = settings.sensitivityScale;
   s.invertLook = settings.invertY;
 }
+
+void Cursor::RequestFree(bool request) {
+  int& n = InputSystem::Get().state().cursorFreeRequests;
+  n = std::max(0, n + (request ? 1 : -1));
+}
+
+bool Cursor::freeRequested() { return State().cursorFreeRequests > 0; }
 
 bool Cursor::locked() { return State().cursorLocked; }
 

@@ -91,6 +91,10 @@ class Cursor {
   static bool locked();
   /// Locking puts the pointer at the screen centre without any motion.
   static void SetLocked(bool locked);
+  /// Panels that need the pointer (a dialogue with buttons) ask for it while they show; look
+  /// controllers leave the cursor free while any asks.
+  static void RequestFree(bool request);
+  static bool freeRequested();
 };
 
 }  // namespace engine
