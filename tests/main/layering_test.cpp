@@ -57,7 +57,6 @@ const std::vector<Allowed> kAllowed = {
     {"interaction", "checkpoint/physics_pickup.h",
      "the tools manager drops the checkpoint mode's pick-ups"},
     {"interaction", "weapons/gun_inventory.h", "the tools manager takes the selected gun"},
-    {"interaction", "shell/settings_keys.h", "tools read the registered settings keys"},
     {"procedures", "checkpoint/npc.h",
      "the water guns mark the checkpoint character they wash or spray"},
     {"shell", "ads/ads_manager.h", "the menu's Play asks the ads facade for an interstitial"},
@@ -94,9 +93,8 @@ struct Include {
 };
 
 std::vector<Include> ProjectIncludes() {
-  static const std::regex kInclude(R"(^\s*#\s*include\s+"([^"]+)") ");
-      std::vector<Include>
-          out;
+  static const std::regex kInclude(R"re(^\s*#\s*include\s+"([^"]+)")re");
+  std::vector<Include> out;
   for (const auto& entry : fs::recursive_directory_iterator(kSource)) {
     const std::string ext = entry.path().extension().string();
     if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
@@ -153,13 +151,17 @@ TEST(Layering, EveryAllowedCrossingIsStillUsed) {
   }
 }
 
-// Among the engine's facility folders, no folder reaches itself through others.
+// Among the engine's facility folders, no folder reaches itself through others. The bottom
+// (runtime, scene, event) counts as one folder: its parts are built as one.
 TEST(Layering, TheEngineFoldersFormNoNewCycle) {
+  const auto node = [](const std::string& area) {
+    return kEngineBottom.contains(area) ? std::string("platform/bottom") : area;
+  };
   std::map<std::string, std::set<std::string>> graph;
   for (const Include& i : ProjectIncludes()) {
     if (i.from.starts_with("platform/") && i.to.starts_with("platform/") &&
-        !IsAllowed(i.from, i.header)) {
-      graph[i.from].insert(i.to);
+        !IsAllowed(i.from, i.header) && node(i.from) != node(i.to)) {
+      graph[node(i.from)].insert(node(i.to));
     }
   }
   // Known cycle through input, render and ui, still to be broken: its edges are left out so that
