@@ -345,7 +345,19 @@ std::uint32_t GlRenderer::TextureFor(const Texture* texture) {
   }
   slot->lastUsed = frame_;
   glBindTexture(GL_TEXTURE_2D, slot->id);
-  if (slot->revision != texture->revision) {
+  if (slot->revision != texture->revision && texture->CanUpdateRect(slot->revision)) {
+    // Painting touches a small patch per frame: send only the rows and columns it changed.
+    const Texture::Rect& r = texture->changedRect;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, texture->width);
+    glTexSubImage2D(
+        GL_TEXTURE_2D, 0, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0, GL_RGBA, GL_UNSIGNED_BYTE,
+        texture->pixels.data() + (static_cast<std::size_t>(r.y0) * texture->width + r.x0) * 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    slot->revision = texture->revision;
+    const_cast<Texture*>(texture)->changedRect = {};
+  } else if (slot->revision != texture->revision) {
+    const_cast<Texture*>(texture)->changedRect = {};
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->width, texture->height, 0, GL_RGBA,
                  GL_UNSIGNED_BYTE, texture->pixels.data());

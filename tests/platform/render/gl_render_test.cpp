@@ -186,6 +186,37 @@ TEST(RenderScaleSetting, StaysWithinItsRangeAndIgnoresNotANumber) {
     system.SetRenderScale(c.set);
     EXPECT_FLOAT_EQ(system.renderScale(), c.expected) << c.set;
   }
+// A second camera that draws only one layer shows what lies inside a closed body: the main camera
+// skips that layer, and the later pass clears the depth the body wrote.
+TEST_F(GlScene, ALayerCameraShowsWhatTheBodyHides) {
+  constexpr int kInside = 14;
+  auto* inside = world.Create("Inside");
+  inside->layer = kInside;
+  inside->transform()->SetLocalScale(Vec3(0.4f));
+  inside->AddComponent<MeshFilter>()->mesh = Mesh::CreatePrimitive(PrimitiveType::Sphere);
+  inside->AddComponent<MeshRenderer>()->material()->SetColor(Color(0, 1, 0, 1));
+  Camera* main = Camera::main();
+  ASSERT_NE(main, nullptr);
+
+  const auto greenAtCentre = [&] {
+    const Rgba p = At(kW / 2, kH / 2);
+    return p.g > 150 && p.r < 40;
+  };
+  Render();
+  EXPECT_FALSE(greenAtCentre()) << "the cube's face hides the sphere inside it";
+
+  main->cullingMask = LayerMask(~LayerMask::Layer(kInside).value);
+  auto* xray = world.Add<Camera>("X-ray", main->transform());
+  xray->depth = 1.f;
+  xray->cullingMask = LayerMask::Layer(kInside);
+  Render();
+  EXPECT_TRUE(greenAtCentre()) << "drawn over the face by the layer's own camera";
+  EXPECT_NEAR(At(kW / 2 + 12, kH / 2).r, 255, 3) << "the cube beside the sphere stays";
+
+  xray->gameObject()->SetActive(false);
+  Render();
+  EXPECT_NEAR(At(kW / 2, kH / 2).r, 255, 3) << "without it the layer is gone from the picture";
+  EXPECT_LT(At(kW / 2, kH / 2).g, 4);
 }
 
 TEST(GlFiles, WritesPngsAndRejectsBadPictures) {
