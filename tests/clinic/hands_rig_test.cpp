@@ -103,6 +103,10 @@ TEST_F(HandsRigTest, TheGripPoseCurlsTheFingersByItsWeight) {
   poser->weight = 1.f;
   world.Step();
   EXPECT_NEAR(engine::math::Angle(finger->localRotation(), engine::math::Identity()), 75.f, 0.1f);
+  // A pinch (tweezers, scalpel) is the other pose the rig carries.
+  poser->poseRoot = Find("Grip_Poses/Right_Pinch");
+  world.Step();
+  EXPECT_NEAR(engine::math::Angle(finger->localRotation(), engine::math::Identity()), 35.f, 0.1f);
   poser->weight = 0.f;
   world.Step();
   EXPECT_LT(engine::math::Angle(finger->localRotation(), engine::math::Identity()), 0.01f);
