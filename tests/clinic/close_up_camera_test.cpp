@@ -18,10 +18,11 @@ using engine::Camera;
 using engine::CameraBrain;
 using engine::VirtualCamera;
 
-class ClinicCameraTest : public GamePlaySceneTest {
+// A returning player: on a fresh install the tutorial's intro camera holds the view.
+class ClinicCameraTest : public ReturningPlayerSceneTest {
  protected:
   void SetUp() override {
-    GamePlaySceneTest::SetUp();
+    ReturningPlayerSceneTest::SetUp();
     // The player settles onto the floor in the first frames; the views are measured after.
     world.RunFor(1.0);
   }

@@ -14,6 +14,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/offscreen_backend.h"
 #include "platform/render/render_system.h"
+#include "shell/settings_keys.h"
 
 namespace gameplay_testing {
 namespace {
@@ -45,6 +46,8 @@ TEST(CloseUpRenderTest, AFrameMidBlendLiesBetweenThePlayerViewAndTheCloseUp) {
   if (!backend) GTEST_SKIP() << "no OpenGL context on this machine: " << error;
   engine::render::OffscreenBackend* shot = backend.get();
   engine::Screen::SetResolution(kW, kH);
+  // A returning player: on a fresh install the tutorial's intro camera holds the view.
+  SettingsKeys::kTutorialCompleted.Set(1);
   ASSERT_TRUE(world.LoadScene("GamePlay"));
   engine::render::RenderSystem::Get().SetBackend(std::move(backend));
   world.RunFor(1.0);

@@ -114,7 +114,10 @@ void TweenAnimation::Reflect(Reflector<TweenAnimation>& r) {
 void TweenAnimation::Awake() { Register(*this); }
 
 void TweenAnimation::Start() {
-  if (!tween_) tween_ = Build();
+  // A control call before Start (a restart from another component's Start) has built the tween
+  // and set it going; pausing it now would undo that.
+  if (tween_) return;
+  tween_ = Build();
   if (tween_ && !autoPlay) tween_.Pause();
 }
 
