@@ -41,8 +41,8 @@ int main(int argc, char** argv) {
   app.add_option("--content-dir", contentDir, "Folder of the game content")
       ->check(CLI::ExistingDirectory);
   app.add_option("--seed", options.seed, "Seed of the game's random generator");
-  app.add_option("--log-level", logLevel, "Lowest level shown: info, warning or error")
-      ->check(CLI::IsMember({"info", "warning", "error"}));
+  app.add_option("--log-level", logLevel, "Lowest level shown: debug, info, warning or error")
+      ->check(CLI::IsMember({"debug", "info", "warning", "error"}));
   app.add_option("--log-file", options.logFile, "Also append the log to this file");
   app.add_flag("--autoplay", options.autoplay,
                "Let a bot play the clinic through the same input a player gives");
@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
   options.dataDir = dataDir;
   options.contentDir = contentDir;
   static const std::map<std::string, engine::LogLevel> kLevels{
+      {"debug", engine::LogLevel::Debug},
       {"info", engine::LogLevel::Info},
       {"warning", engine::LogLevel::Warning},
       {"error", engine::LogLevel::Error}};

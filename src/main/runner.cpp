@@ -1,10 +1,12 @@
 #include "main/runner.h"
 
 #include <SDL.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <memory>
 
 #include "main/autoplay.h"
@@ -19,6 +21,8 @@
 #include "platform/render/offscreen_backend.h"
 #include "platform/render/render_system.h"
 #include "platform/runtime/engine.h"
+#include "platform/runtime/time.h"
+#include "platform/scene/scene.h"
 
 namespace orchard {
 namespace {
@@ -28,13 +32,14 @@ volatile std::sig_atomic_t gInterrupted = 0;
 void OnSignal(int) { gInterrupted = 1; }
 
 constexpr double kHeadlessFrame = 1.0 / 60.0;
-constexpr const char* kAutoplayScene = "GamePlay";
 constexpr double kFrameCap = 1.0 / 60.0;
+// Paused, unfocused or minimised: nothing moves that needs 60 frames a second, and software GL
+// costs whole cores at that rate.
+constexpr double kIdleFrameCap = 1.0 / 10.0;
 
 bool StartScene(const RunOptions& options, const char* mode) {
   using namespace engine;
   std::string first = options.scene;
-  if (first.empty() && options.autoplay) first = kAutoplayScene;
   if (first.empty()) first = SceneManager::GetSceneNameByBuildIndex(0);
   if (first.empty()) {
     Log::Error("The build list has no scenes");
@@ -73,10 +78,16 @@ bool ApplyDevice(const RunOptions& options) {
 int RunHeadless(engine::Engine& engine, const RunOptions& options) {
   if (!StartScene(options, "headless")) return 1;
   const long limit = FrameLimit(options);
-  for (long frame = 0; limit < 0 || frame < limit; ++frame) {
+  long frame = 0;
+  while (limit < 0 || frame < limit) {
     engine.Step(kHeadlessFrame);
+    ++frame;
     if (engine::Application::IsQuitRequested() || gInterrupted) break;
   }
+  // Scripts check where a run got to.
+  const engine::Scene* scene = engine::SceneManager::GetActiveScene();
+  engine::Log::Info("Headless run ended after {} frame(s) at scene '{}'", frame,
+                    scene ? scene->name() : std::string());
   return 0;
 }
 
@@ -135,13 +146,17 @@ int RunDesktop(engine::Engine& engine, const RunOptions& options) {
   for (long frame = 0; status == 0 && (limit < 0 || frame < limit); ++frame) {
     const Uint64 start = SDL_GetPerformanceCounter();
     window->Poll();
+    if (Application::IsQuitRequested() || gInterrupted) break;
     engine.Tick();
     window->Present();
     if (Application::IsQuitRequested() || gInterrupted) break;
-    if (!window->vsync()) {
+    const bool idle = Time::timeScale <= 0.f || !window->focused() || window->minimised();
+    // With vsync the swap paces play; idle frames are spaced out on top of it.
+    if (idle || !window->vsync()) {
+      const double cap = idle ? kIdleFrameCap : kFrameCap;
       const double spent = static_cast<double>(SDL_GetPerformanceCounter() - start) /
                            static_cast<double>(SDL_GetPerformanceFrequency());
-      if (spent < kFrameCap) SDL_Delay(static_cast<Uint32>((kFrameCap - spent) * 1000.0));
+      if (spent < cap) SDL_Delay(static_cast<Uint32>((cap - spent) * 1000.0));
     }
   }
   // GL objects go before the window's context.
@@ -175,6 +190,8 @@ int Run(const RunOptions& options) {
 
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
+  // A closed terminal or session ends the run as a close does.
+  std::signal(SIGHUP, OnSignal);
 
   const bool manual = options.headless || !options.screenshot.empty();
   EngineConfig config;
@@ -192,6 +209,13 @@ int Run(const RunOptions& options) {
       status = RunHeadless(engine, options);
     } else {
       status = RunDesktop(engine, options);
+    }
+    // The bot's summary is the run's last line on standard output, for scripts.
+    if (options.autoplay) {
+      if (const Autoplay* bot = FindObjectOfType<Autoplay>(true)) {
+        fmt::print("{}\n", bot->Summary(Log::ErrorCount()));
+        std::fflush(stdout);
+      }
     }
     engine.SendApplicationQuit();
   }

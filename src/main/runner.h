@@ -32,7 +32,7 @@ struct RunOptions {
   engine::LogLevel logLevel = engine::LogLevel::Info;
   std::string logFile;
   bool failOnError = false;
-  /// Play the clinic with the bot (starting at "GamePlay" unless a scene is named).
+  /// Play with the bot: from the first scene it passes the splash and the menu to the clinic.
   bool autoplay = false;
 };
 

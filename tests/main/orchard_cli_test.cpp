@@ -70,17 +70,20 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{{"--seconds", "1", "--frames", "3"}, 2, "excludes"},
         CliCase{{"--log-level", "loud"}, 2, "--log-level"},
         CliCase{{"--headless", "--frames", "30", "--fail-on-error"}, 0, "starting headless"},
-        CliCase{
-            {"--headless", "--seconds", "60", "--seed", "7", "--fail-on-error"}, 0, "scene 'Boot'"},
+        // A fresh start: the splash for 10 s, then the main menu, where nobody presses anything.
+        CliCase{{"--headless", "--seconds", "14", "--seed", "7", "--fail-on-error"},
+                0,
+                "ended after 840 frame(s) at scene 'MainMenu'"},
         CliCase{{"--headless", "--frames", "3", "--scene", "Nowhere"}, 1, "Nowhere"},
         // A minute of the clinic, as a bot would leave it running.
         CliCase{{"--headless", "--scene", "GamePlay", "--seconds", "60", "--fail-on-error"},
                 0,
                 "scene 'GamePlay'"},
-        // On a fresh install the bot calls the tutorial's patient, then leaves it the controls.
-        CliCase{{"--headless", "--autoplay", "--seconds", "20", "--fail-on-error"},
+        // On a fresh install the bot passes the splash and the menu, then follows the first-run
+        // tutorial.
+        CliCase{{"--headless", "--autoplay", "--seconds", "30", "--fail-on-error"},
                 0,
-                "the first-run tutorial has the controls"}));
+                "the first-run tutorial has the controls; following it"}));
 
 TEST(OrchardCliContent, BrokenContentFailsTheRunWithTheFileNamed) {
   TempDir scratch;

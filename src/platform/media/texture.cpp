@@ -134,6 +134,25 @@ void Texture::SetPixel(int x, int y, Color color) {
   p[3] = ToByte(color.a);
 }
 
+void Texture::MarkRectChanged(int x0, int y0, int x1, int y1) {
+  x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+  x1 = std::min(x1, width), y1 = std::min(y1, height);
+  if (x1 <= x0 || y1 <= y0) return;
+  if (changedRect.empty() || changedAt != revision) {
+    changedSince = revision;
+    changedRect = {x0, y0, x1, y1};
+  } else {
+    changedRect = {std::min(changedRect.x0, x0), std::min(changedRect.y0, y0),
+                   std::max(changedRect.x1, x1), std::max(changedRect.y1, y1)};
+  }
+  changedAt = ++revision;
+}
+
+void Texture::MarkChanged() {
+  changedRect = {};
+  ++revision;
+}
+
 namespace {
 
 constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};

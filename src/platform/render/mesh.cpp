@@ -40,16 +40,17 @@ struct Builder {
     Triangle(a, b, c);
     Triangle(a, c, d);
   }
-  /// A grid of (cols+1) x (rows+1) vertices from `at(u, v)`, u and v in 0..1.
+  /// A grid of (cols+1) x (rows+1) vertices from `at(u, v)`, u and v in 0..1; its texture
+  /// coordinates span v0..v1, so grids of one mesh can keep their own strips of the texture.
   template <class F>
-  void Grid(int cols, int rows, F&& at) {
+  void Grid(int cols, int rows, F&& at, float v0 = 0.f, float v1 = 1.f) {
     const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
     for (int r = 0; r <= rows; ++r) {
       for (int c = 0; c <= cols; ++c) {
         const float u = static_cast<float>(c) / static_cast<float>(cols);
         const float v = static_cast<float>(r) / static_cast<float>(rows);
         auto [p, n] = at(u, v);
-        Vertex(p, n, {u, v});
+        Vertex(p, n, {u, v0 + v * (v1 - v0)});
       }
     }
     const auto stride = static_cast<std::uint32_t>(cols + 1);
@@ -114,13 +115,22 @@ void BuildSphere(Builder& b) {
 
 void BuildCapsule(Builder& b) {
   // Lower cap (v 0..0.5 of a sphere), body, upper cap; radius 0.5, total height 2.
-  b.Grid(32, 8, [](float u, float v) { return SpherePoint(u, v * 0.5f, 0.5f, -0.5f); });
-  b.Grid(32, 1, [](float u, float v) {
-    const float theta = 2 * kPi * u;
-    const Vec3 n{std::cos(theta), 0, std::sin(theta)};
-    return PosNormal{n * 0.5f + Vec3{0, v - 0.5f, 0}, n};
-  });
-  b.Grid(32, 8, [](float u, float v) { return SpherePoint(u, 0.5f + v * 0.5f, 0.5f, 0.5f); });
+  // Each part has its own strip of the texture (by surface length: caps 0.785, body 1), so a
+  // painted capsule never shares a texel between two places.
+  constexpr float kCap = 0.785f / 2.57f;
+  b.Grid(
+      32, 8, [](float u, float v) { return SpherePoint(u, v * 0.5f, 0.5f, -0.5f); }, 0.f, kCap);
+  b.Grid(
+      32, 1,
+      [](float u, float v) {
+        const float theta = 2 * kPi * u;
+        const Vec3 n{std::cos(theta), 0, std::sin(theta)};
+        return PosNormal{n * 0.5f + Vec3{0, v - 0.5f, 0}, n};
+      },
+      kCap, 1.f - kCap);
+  b.Grid(
+      32, 8, [](float u, float v) { return SpherePoint(u, 0.5f + v * 0.5f, 0.5f, 0.5f); },
+      1.f - kCap, 1.f);
 }
 
 void BuildCylinder(Builder& b) {

@@ -11,6 +11,9 @@
 
 namespace engine {
 
+// Whole cache lines: the pools then start every transform on a line boundary (see the layout).
+static_assert(sizeof(Transform) % 64 == 0);
+
 void Transform::MarkDirty() {
   ++version_;
   if (watcher_) watcher_->WorldPoseChanged();
