@@ -67,7 +67,7 @@ void GameManager::Release_waterGun() {
 }
 
 void GameManager::Shake(float force) {
-  (void)force;
+  if (ImpulseSource* shaker = DefaultCameraShaker.Get()) shaker->GenerateImpulse(force);
   Log::Info("Shake_works");
 }
 
@@ -108,6 +108,7 @@ void GameManager::Reflect(Reflector<GameManager>& r) {
   r.Field("Right_hand_backwards_target", &GameManager::Right_hand_backwards_target);
   r.Field("Water_Gun", &GameManager::Water_Gun);
   r.Field("Current_Fruit", &GameManager::Current_Fruit);
+  r.Field("DefaultCameraShaker", &GameManager::DefaultCameraShaker);
   r.Field("Pregnent_hand_Camera", &GameManager::Pregnent_hand_Camera);
   r.Field("Insects_hand_Camera", &GameManager::Insects_hand_Camera);
   r.Field("Scalp_hand_camera", &GameManager::Scalp_hand_camera);

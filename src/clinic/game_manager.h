@@ -6,6 +6,7 @@
 #include "core/scene_singleton.h"
 #include "platform/anim/anim.h"
 #include "platform/audio/audio_clip.h"
+#include "platform/camera/impulse_source.h"
 #include "platform/event/signal.h"
 #include "platform/input/first_person_controller.h"
 #include "platform/render/particle_system.h"
@@ -54,6 +55,7 @@ class GameManager : public SceneSingleton<GameManager> {
   engine::Ref<engine::GameObject> Water_Gun;
   /// The patient on the hook; null while the hook is empty.
   engine::Ref<engine::GameObject> Current_Fruit;
+  engine::Ref<engine::ImpulseSource> DefaultCameraShaker;
   engine::Ref<engine::GameObject> Pregnent_hand_Camera;
   engine::Ref<engine::GameObject> Insects_hand_Camera;
   engine::Ref<engine::GameObject> Scalp_hand_camera;
@@ -74,6 +76,7 @@ class GameManager : public SceneSingleton<GameManager> {
   void ResetPosition();
   void Store_transform();
   void Release_waterGun();
+  /// A camera shake of strength `force` from DefaultCameraShaker.
   void Shake(float force);
   /// The washing task is finished.
   void Task_complete();

@@ -15,6 +15,7 @@
 #include "clinic/hanger.h"
 #include "clinic/screen_manager.h"
 #include "platform/app/application.h"
+#include "platform/input/first_person_controller.h"
 #include "platform/input/screen.h"
 #include "platform/runtime/log.h"
 #include "platform/scene/game_object.h"
@@ -22,6 +23,7 @@
 #include "platform/scene/transform.h"
 #include "platform/ui/button.h"
 #include "platform/ui/event_system.h"
+#include "shell/settings_keys.h"
 #include "support/world.h"
 
 namespace gameplay_testing {
@@ -35,7 +37,7 @@ using engine::Vec3;
 inline std::string Problems(const engine::testing::World& world) {
   std::string out;
   for (const auto& line : world.logs()) {
-    if (line.level != LogLevel::Info) out += line.text + "\n";
+    if (line.level >= LogLevel::Warning) out += line.text + "\n";
   }
   return out;
 }
@@ -63,8 +65,13 @@ inline std::vector<std::string> ShippedTemplates() {
 
 class GamePlaySceneTest : public engine::testing::WorldTest {
  protected:
+  /// A returning player has finished the first-run tutorial before the clinic opens; otherwise
+  /// the clinic opens on a fresh install, with the tutorial holding the controls.
+  virtual bool ReturningPlayer() const { return false; }
+
   void SetUp() override {
     engine::Screen::SetResolution(1920, 1080);
+    if (ReturningPlayer()) SettingsKeys::kTutorialCompleted.Set(1);
     ASSERT_TRUE(world.LoadScene("GamePlay")) << Problems(world);
     // Start runs in the frame after activation.
     world.Step();
@@ -85,7 +92,10 @@ class GamePlaySceneTest : public engine::testing::WorldTest {
     const float yaw = glm::degrees(std::atan2(d.x, d.z));
     const float pitch = glm::degrees(std::atan2(-d.y, std::sqrt(d.x * d.x + d.z * d.z)));
     gm->player->SetRotation(engine::math::Euler({0.f, yaw, 0.f}));
-    cam->SetLocalRotation(engine::math::Euler({pitch, 0.f, 0.f}));
+    // The look control pitches its view, which carries the camera and the hands.
+    auto* look = gm->player->gameObject()->GetComponent<engine::FirstPersonController>();
+    Transform* view = look && look->cameraTransform ? look->cameraTransform.Get() : cam;
+    view->SetLocalRotation(engine::math::Euler({pitch, 0.f, 0.f}));
     world.Step();
     world.Step();
     EXPECT_GT(glm::dot(cam->forward(), glm::normalize(d)), 0.999f);
@@ -102,6 +112,11 @@ class GamePlaySceneTest : public engine::testing::WorldTest {
   FP::GameManager* gm = nullptr;
   FP::Hanger* hanger = nullptr;
   ScreenManager* board = nullptr;
+};
+
+class ReturningPlayerSceneTest : public GamePlaySceneTest {
+ protected:
+  bool ReturningPlayer() const override { return true; }
 };
 
 }  // namespace gameplay_testing

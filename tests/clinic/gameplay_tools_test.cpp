@@ -43,14 +43,14 @@ using engine::Vec3;
 using gameplay_testing::GamePlaySceneTest;
 using gameplay_testing::HudObject;
 using gameplay_testing::Problems;
+using gameplay_testing::ReturningPlayerSceneTest;
 
 /// A returning player (the tutorial's dialogue would hide the action buttons) with the first
 /// patient on the hook.
-class GamePlayToolsTest : public GamePlaySceneTest {
+class GamePlayToolsTest : public ReturningPlayerSceneTest {
  protected:
   void SetUp() override {
-    GamePlaySceneTest::SetUp();
-    SettingsKeys::kTutorialCompleted.Set(1);
+    ReturningPlayerSceneTest::SetUp();
     hud = FP::UIManager::Instance();
     detection = engine::FindObjectOfType<DetectionSystem>();
     tools = ToolsManager::Instance();
@@ -98,7 +98,7 @@ class GamePlayToolsTest : public GamePlaySceneTest {
   ToolsManager* tools = nullptr;
 };
 
-TEST_F(GamePlaySceneTest, APlayerCallsAPatientTakesTheTweezersFromTheTrayAndThrowsThem) {
+TEST_F(ReturningPlayerSceneTest, APlayerCallsAPatientTakesTheTweezersFromTheTrayAndThrowsThem) {
   auto* hud = FP::UIManager::Instance();
   auto* detection = engine::FindObjectOfType<DetectionSystem>();
   auto* tools = ToolsManager::Instance();
@@ -107,8 +107,6 @@ TEST_F(GamePlaySceneTest, APlayerCallsAPatientTakesTheTweezersFromTheTrayAndThro
   ASSERT_NE(tools, nullptr);
   GameObject* cameraObject = GameObject::FindWithTag("MainCamera");
   ASSERT_NE(cameraObject, nullptr);
-  // A returning player: the tutorial hides the action buttons while its dialogue runs.
-  SettingsKeys::kTutorialCompleted.Set(1);
   // The player stands on the floor before looking around.
   world.RunFor(0.5);
 
@@ -180,8 +178,7 @@ TEST_F(GamePlaySceneTest, APlayerCallsAPatientTakesTheTweezersFromTheTrayAndThro
   EXPECT_EQ(Problems(world), "");
 }
 
-TEST_F(GamePlaySceneTest, EveryTrayInstrumentIsTakenIntoTheHandAndThrownBack) {
-  SettingsKeys::kTutorialCompleted.Set(1);
+TEST_F(ReturningPlayerSceneTest, EveryTrayInstrumentIsTakenIntoTheHandAndThrownBack) {
   auto* hud = FP::UIManager::Instance();
   auto* detection = engine::FindObjectOfType<DetectionSystem>();
   auto* tools = ToolsManager::Instance();
@@ -299,9 +296,12 @@ TEST_F(GamePlayToolsTest, EachToolInHandHasItsGuideAndARayOnThePartItTreats) {
     ASSERT_NE(tpl, nullptr);
     auto* roles = tpl->GetComponent<Assign_roles>();
     ASSERT_NE(roles, nullptr);
-    for (const auto& worm : roles->bellyWormObjects) {
-      EXPECT_EQ(worm->layer, 10);
-      EXPECT_NE(worm->GetComponent<engine::Collider>(), nullptr);
+    // The belly's mark for the scalpel, then the worms the incision uncovers.
+    ASSERT_FALSE(roles->bellyWormObjects.empty());
+    EXPECT_EQ(roles->bellyWormObjects.front()->layer, 11);
+    for (std::size_t i = 1; i < roles->bellyWormObjects.size(); ++i) {
+      EXPECT_EQ(roles->bellyWormObjects[i]->layer, 10);
+      EXPECT_NE(roles->bellyWormObjects[i]->GetComponent<engine::Collider>(), nullptr);
     }
     for (const auto& wound : roles->stitchObjects) {
       EXPECT_EQ(wound->layer, 12);
@@ -330,8 +330,9 @@ TEST_F(GamePlayToolsTest, TheTweezersRayOffersTheSubtaskButtonOnlyOverAWorm) {
   // The opened belly shows a worm (the incision's work); aiming at it offers the pluck.
   auto* roles = gm->Current_Fruit->GetComponent<Assign_roles>();
   ASSERT_NE(roles, nullptr);
-  GameObject* worm = roles->bellyWormObjects.at(0).Get();
+  GameObject* worm = roles->bellyWormObjects.at(1).Get();
   worm->SetActive(true);
+  worm->transform()->parent()->gameObject()->SetActive(true);
   AimAt(worm->transform()->position());
   EXPECT_TRUE(SubtaskShown());
   EXPECT_EQ(gm->Current_patient.Get(), worm);
@@ -339,7 +340,11 @@ TEST_F(GamePlayToolsTest, TheTweezersRayOffersTheSubtaskButtonOnlyOverAWorm) {
   ASSERT_NE(icon, nullptr);
   ASSERT_NE(icon->sprite, nullptr);
   EXPECT_EQ(icon->sprite->name, "Icon_Tweezers");
-  EXPECT_TRUE(world.Logged("Hit:" + worm->name) || world.Logged("Hit: " + worm->name));
+  // The ray's line repeats every frame: at debug level only, off by default.
+  EXPECT_FALSE(world.Logged("Hit: " + worm->name));
+  engine::Log::SetMinLevel(engine::LogLevel::Debug);
+  world.Step();
+  EXPECT_TRUE(world.Logged("Hit: " + worm->name));
   // The action button and the outline stay as they were when the tool was taken.
   EXPECT_FALSE(hud->actionButton->gameObject()->activeSelf());
   EXPECT_FALSE(detection->canDetect);

@@ -3,6 +3,7 @@
 #include "platform/anim/anim.h"
 #include "platform/content/type_registry.h"
 #include "platform/scene/game_object.h"
+#include "platform/scene/transform.h"
 
 namespace engine {
 
@@ -11,6 +12,8 @@ ORCHARD_REGISTER_TYPE(SkinnedMeshRenderer, "SkinnedMeshRenderer")
 void SkinnedMeshRenderer::Reflect(Reflector<SkinnedMeshRenderer>& r) {
   r.Base<Renderer>();
   r.Field("sharedMesh", &SkinnedMeshRenderer::sharedMesh);
+  r.Field("rootBone", &SkinnedMeshRenderer::rootBone);
+  r.Field("bones", &SkinnedMeshRenderer::bones);
 }
 
 float SkinnedMeshRenderer::GetBlendShapeWeight(int index) const {

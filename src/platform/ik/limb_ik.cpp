@@ -1,0 +1,74 @@
+#include "platform/ik/limb_ik.h"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/content/type_registry.h"
+#include "platform/ik/ik_system.h"
+#include "platform/ik/limb_solve.h"
+#include "platform/scene/transform.h"
+
+namespace engine {
+
+void LimbIK::Start() { measured_ = false; }
+
+void LimbIK::ReachWithRoot(Transform& root, const Vec3& goal) const {
+  // A hair inside the reach, so the limb keeps a bend to turn rather than locking straight.
+  const float reach = (upper_ + lower_) * 0.999f;
+  const Vec3 toGoal = goal - root.position();
+  const float distance = glm::length(toGoal);
+  if (distance <= reach) return;
+  root.SetPosition(root.position() + toGoal * ((distance - reach) / distance));
+}
+
+void LimbIK::Solve() {
+  Transform* a = bone1.Get();
+  Transform* b = bone2.Get();
+  Transform* c = bone3.Get();
+  if (!a || !b || !c) return;
+  if (!measured_) {
+    // The lengths of the pose the limb starts in: a loose end may wander off later.
+    upper_ = glm::length(b->position() - a->position());
+    lower_ = glm::length(c->position() - b->position());
+    measured_ = true;
+  }
+  ik_detail::LimbGoal goal;
+  goal.positionWeight = std::clamp(positionWeight, 0.f, 1.f);
+  goal.rotationWeight = std::clamp(rotationWeight, 0.f, 1.f) * goal.positionWeight;
+  if (goal.positionWeight <= 0.f || upper_ <= 1e-5f || lower_ <= 1e-5f) return;
+  const Transform* t = target.Get();
+  goal.position = t ? t->position() : targetPosition;
+  goal.rotation = t ? t->rotation() : targetRotation;
+  goal.bendGoal = bend.bendGoal.Get();
+  goal.bendWeight = std::clamp(bend.bendWeight, 0.f, 1.f) * goal.positionWeight;
+  const std::array<Transform*, 3> bones{a, b, c};
+  ik_detail::RunSolve(bones, [&] {
+    if (moveRootToReach) {
+      ReachWithRoot(*a, c->position() + (goal.position - c->position()) * goal.positionWeight);
+    }
+    ik_detail::SolveLimb(*a, *b, *c, upper_, lower_, goal);
+  });
+}
+
+void LimbIK::OnEnable() { ik_detail::IKSystem::Get().Add(ik_detail::SolverKind::Limb, *this); }
+
+void LimbIK::OnDisable() {
+  if (auto* s = ik_detail::IKSystem::Find()) s->Remove(ik_detail::SolverKind::Limb, *this);
+}
+
+void LimbIK::Reflect(Reflector<LimbIK>& r) {
+  r.Field("bone1", &LimbIK::bone1);
+  r.Field("bone2", &LimbIK::bone2);
+  r.Field("bone3", &LimbIK::bone3);
+  r.Field("positionWeight", &LimbIK::positionWeight);
+  r.Field("rotationWeight", &LimbIK::rotationWeight);
+  r.Field("target", &LimbIK::target);
+  r.Field("targetPosition", &LimbIK::targetPosition);
+  r.Field("targetRotation", &LimbIK::targetRotation);
+  r.Field("bend", &LimbIK::bend);
+  r.Field("moveRootToReach", &LimbIK::moveRootToReach);
+}
+
+}  // namespace engine
+
+ORCHARD_REGISTER_TYPE(engine::LimbIK, "LimbIK")

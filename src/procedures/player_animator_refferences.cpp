@@ -1,0 +1,81 @@
+#include "procedures/player_animator_refferences.h"
+
+#include "clinic/game_manager.h"
+#include "core/audio_player.h"
+#include "interaction/attachables.h"
+#include "platform/content/content.h"
+#include "platform/content/type_registry.h"
+#include "platform/runtime/log.h"
+#include "platform/scene/game_object.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr float kPunchShake = 0.5f;
+constexpr const char* kTearSpawnerType = "TearSpawner";
+constexpr const char* kCryMethod = "Cry";
+
+/// The tears belong to the tear procedure, built beside this one; reached by its registered name
+/// so the hands do not depend on it at build time.
+void Cry(GameObject& fruit) {
+  const TypeInfo* type = TypeRegistry::Get().Find(kTearSpawnerType);
+  const MethodInfo* cry = type ? type->FindMethod(kCryMethod) : nullptr;
+  if (!cry) return;
+  for (Component* component : fruit.components()) {
+    if (type->IsInstance(*component)) {
+      cry->call(*component, ArgValue{});
+      return;
+    }
+  }
+  Log::Warning("Punch_particles: the patient has no TearSpawner");
+}
+
+}  // namespace
+
+void Player_animator_refferences::Punch_particles() {
+  FP::GameManager* gm = FP::GameManager::Instance();
+  if (!gm) return;
+  if (ParticleSystem* particles = gm->Punch_Particles.Get()) particles->Play();
+  gm->Shake(kPunchShake);
+  AudioPlayer::PlayAudio(Punch_audio);
+  if (GameObject* fruit = gm->Current_Fruit.Get()) Cry(*fruit);
+}
+
+void Player_animator_refferences::Play_audio(std::shared_ptr<AudioClip> clip) {
+  AudioPlayer::PlayAudio(std::move(clip));
+}
+
+void Player_animator_refferences::Play_audio(const std::string& clipName) {
+  std::string error;
+  auto clip = std::static_pointer_cast<AudioClip>(
+      Content::LoadAsset(AudioClip::kAssetPrefix, clipName, error));
+  if (!clip) {
+    Log::Warning("Play_audio: no sound '{}': {}", clipName, error);
+    return;
+  }
+  AudioPlayer::PlayAudio(std::move(clip));
+}
+
+void Player_animator_refferences::Angry_symbole_active() { SetAngrySymbol(true); }
+
+void Player_animator_refferences::Angry_symbole_Deactive() { SetAngrySymbol(false); }
+
+void Player_animator_refferences::SetAngrySymbol(bool shown) {
+  FP::GameManager* gm = FP::GameManager::Instance();
+  GameObject* fruit = gm ? gm->Current_Fruit.Get() : nullptr;
+  auto* marks = fruit ? fruit->GetComponent<Attachables>() : nullptr;
+  if (!marks) return;
+  if (GameObject* symbol = marks->Angry_symbol.Get()) symbol->SetActive(shown);
+}
+
+void Player_animator_refferences::Reflect(Reflector<Player_animator_refferences>& r) {
+  r.Field("Punch_audio", &Player_animator_refferences::Punch_audio);
+  r.Method("Punch_particles", &Player_animator_refferences::Punch_particles);
+  r.Method("Play_audio", static_cast<void (Player_animator_refferences::*)(const std::string&)>(
+                             &Player_animator_refferences::Play_audio));
+  r.Method("Angry_symbole_active", &Player_animator_refferences::Angry_symbole_active);
+  r.Method("Angry_symbole_Deactive", &Player_animator_refferences::Angry_symbole_Deactive);
+}
+
+ORCHARD_REGISTER_TYPE(Player_animator_refferences, "Player_animator_refferences")
