@@ -46,8 +46,8 @@ TEST_F(AutoplayTest, AReturningPlayerRoundCallsTreatsAndSendsAwayPatients) {
   Start(true);
   world.RunFor(200.0);
   const auto& t = bot->tally();
-  // Rounds with a washing take longer: the beam sweeps the patient until the row ticks.
-  EXPECT_GE(t.patientsCalled, 8);
+  // A round now runs every procedure its patient needs (washing sweeps until the row ticks).
+  EXPECT_GE(t.patientsCalled, 5);
   EXPECT_GE(t.tasksTicked[static_cast<std::size_t>(Assign_roles::CustomEnum::Washing)], 2)
       << "every patient that needs washing is washed";
   EXPECT_GE(t.patientsSentAway, t.patientsCalled - 1);
