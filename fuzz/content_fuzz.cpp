@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_target.h"
 #include "platform/app/application.h"
 #include "platform/content/content.h"
 #include "platform/content/type_registry.h"

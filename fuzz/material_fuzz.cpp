@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "fuzz_engine.h"
+#include "fuzz_target.h"
 #include "platform/render/material.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fuzz_engine.h"
+#include "fuzz_target.h"
 #include "platform/render/mesh.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "fuzz_engine.h"
+#include "fuzz_target.h"
 #include "platform/audio/audio_clip.h"
 
 namespace {

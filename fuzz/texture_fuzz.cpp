@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "fuzz_engine.h"
+#include "fuzz_target.h"
 #include "platform/media/sprite.h"
 #include "platform/media/texture.h"
 
