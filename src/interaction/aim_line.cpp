@@ -8,6 +8,8 @@ namespace {
 
 // Surfaces that hide what lies behind them: all but the layer that asks to be ignored.
 constexpr engine::LayerMask kSurfaces(~(1u << 2));
+// How far in front of the surface the crosshair shows a swept object may be and still count.
+constexpr float kNearMissDepth = 0.25f;
 
 bool InMask(const engine::RaycastHit& hit, engine::LayerMask mask) {
   const engine::GameObject* go = hit.gameObject.Get();
@@ -48,5 +50,8 @@ std::optional<engine::RaycastHit> PickAimTarget(const engine::Camera& camera, fl
   const float reach = surface ? surface->distance : distance;
   auto near = Physics::SphereCast(ray.origin, radius, ray.direction, reach, mask);
   if (near && !near->gameObject) near.reset();
+  // A near miss counts for what lies where the crosshair shows (an instrument on the desk beside
+  // the aim point), not for something in front of it (the gun before the patient's wound).
+  if (near && surface && near->distance < surface->distance - kNearMissDepth) near.reset();
   return near;
 }

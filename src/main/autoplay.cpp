@@ -62,20 +62,6 @@ float WrapDegrees(float d) {
   return d;
 }
 
-bool Shown(const Ref<engine::ui::Button>& button) {
-  return button && button->gameObject()->activeInHierarchy();
-}
-
-/// The HUD button whose click runs `method` (the reaction buttons name their manager's calls).
-engine::ui::Button* ButtonCalling(std::string_view method) {
-  for (engine::ui::Button* b : engine::FindObjectsOfType<engine::ui::Button>()) {
-    for (const auto& call : b->onClick.persistentCalls()) {
-      if (call.methodName == method) return b;
-    }
-  }
-  return nullptr;
-}
-
 /// The instruments on the desk (or wherever they were tossed), in the order the bot takes turns.
 Interactible* NearestInstrument(int kind, const Vec3& from) {
   std::vector<Interactible*> found;
@@ -111,6 +97,20 @@ Interactible* NearestInstrument(int kind, const Vec3& from) {
 
 }  // namespace
 
+bool Autoplay::Shown(const Ref<engine::ui::Button>& button) {
+  return button && button->gameObject()->activeInHierarchy();
+}
+
+// The reaction buttons name their manager's calls.
+engine::ui::Button* Autoplay::ButtonCalling(std::string_view method) {
+  for (engine::ui::Button* b : engine::FindObjectsOfType<engine::ui::Button>()) {
+    for (const auto& call : b->onClick.persistentCalls()) {
+      if (call.methodName == method) return b;
+    }
+  }
+  return nullptr;
+}
+
 Autoplay* Autoplay::Create() {
   GameObject* go = GameObject::Create("Autoplay");
   engine::DontDestroyOnLoad(go);
@@ -130,7 +130,17 @@ void Autoplay::OnDestroy() {
       tally_.instrumentsThrown);
 }
 
-void Autoplay::Update() { WatchBoard(); }
+void Autoplay::Update() {
+  WatchScenes();
+  WatchBoard();
+}
+
+void Autoplay::WatchScenes() {
+  const engine::Scene* active = engine::SceneManager::GetActiveScene();
+  // Only the game's own scenes: the engine's empty start-up scene is not one.
+  if (!active || active->buildIndex() < 0) return;
+  if (scenes_.empty() || scenes_.back() != active->name()) scenes_.push_back(active->name());
+}
 
 void Autoplay::WatchBoard() {
   FP::GameManager* gm = FindObjectOfType<FP::GameManager>();
@@ -167,8 +177,11 @@ std::string Autoplay::Summary(std::uint64_t errors) const {
     tasks += fmt::format("{}:{}", Assign_roles::NameOf(static_cast<Assign_roles::CustomEnum>(kind)),
                          tally_.tasksTicked[kind]);
   }
-  return fmt::format("autoplay: patients={} treated={} tasks={} errors={}", tally_.patientsCalled,
-                     tally_.patientsTreated, tasks, errors);
+  std::string scenes;
+  for (const std::string& name : scenes_) scenes += (scenes.empty() ? "" : ">") + name;
+  return fmt::format("autoplay: patients={} treated={} tasks={} errors={} tutorial={} scenes={}",
+                     tally_.patientsCalled, tally_.patientsTreated, tasks, errors,
+                     SettingsKeys::kTutorialCompleted.Get() == 1 ? "done" : "not-done", scenes);
 }
 
 bool Autoplay::TutorialHolds() const { return SettingsKeys::kTutorialCompleted.Get() == 0; }
@@ -263,6 +276,7 @@ engine::Routine Autoplay::Click(Ref<engine::ui::Button> button) {
 
 engine::Routine Autoplay::Play() {
   for (;;) {
+    co_await PassMenus();
     co_await engine::Until([] {
       return FindObjectOfType<FP::UIManager>() && FindObjectOfType<FP::Hanger>() &&
              FindObjectOfType<FP::GameManager>() && FindObjectOfType<DetectionSystem>() &&
@@ -278,18 +292,23 @@ engine::Routine Autoplay::Play() {
       continue;
     }
     if (TutorialHolds()) {
-      if (!waitingForTutorial_) {
-        Log::Info("Autoplay: the first-run tutorial has the controls; waiting for it");
+      if (!waitingForTutorial_) co_await PlayTutorialPatient();
+      if (TutorialHolds()) {
+        // A step the game did not offer has been reported; a person would be stuck here too.
         waitingForTutorial_ = true;
+        co_await engine::Until([this] { return !TutorialHolds() || TutorialDialogueShows(); });
+        co_await ReadTutorialDialogue();
+        continue;
       }
-      co_await engine::Until([this] { return !TutorialHolds() || TutorialDialogueShows(); });
-      co_await ReadTutorialDialogue();
-      if (TutorialHolds()) continue;
-      waitingForTutorial_ = false;
+      co_await SendPatientAway();
       continue;
     }
     co_await React();
     co_await Operate();
+    co_await RemoveInsects();
+    co_await DeliverBaby();
+    co_await Wash();
+    co_await PunchForTears();
     co_await TreatWithAnInstrument();
     co_await SendPatientAway();
   }
@@ -383,6 +402,7 @@ engine::Routine Autoplay::TreatWithAnInstrument() {
   if (gm && gm->Current_Fruit) {
     co_await AimAt(gm->Current_Fruit->transform()->position());
     co_await engine::Wait(0.5f);
+    if (kind == 3) co_await UseScanner();
     if (hud && Shown(hud->subtask_action_Button)) {
       co_await Click(hud->subtask_action_Button);
       // A procedure hides the HUD while the hand works; wait for it to come back.

@@ -1,7 +1,9 @@
 // orchard: the game's executable. Command line parsing lives here only (CLI11 is slow to build).
 
+#include <fmt/format.h>
 #include <CLI/CLI.hpp>
 
+#include <cmath>
 #include <iostream>
 #include <map>
 
@@ -17,8 +19,20 @@ int main(int argc, char** argv) {
   std::string logLevel = "info";
 
   app.add_flag("--headless", options.headless, "Run without a window on the manual clock");
-  auto* secondsOpt = app.add_option("--seconds", seconds, "Stop after this much game time")
-                         ->check(CLI::NonNegativeNumber);
+  // NaN passes a "not negative" test and 1e300 overflows the frame count: both are refused.
+  const CLI::Validator gameSeconds(
+      [](std::string& text) -> std::string {
+        double value = 0;
+        if (!CLI::detail::lexical_cast(text, value) || !std::isfinite(value) || value < 0 ||
+            value > orchard::kMaxRunSeconds) {
+          return fmt::format("expected a number of seconds from 0 to {}, not {}",
+                             orchard::kMaxRunSeconds, text);
+        }
+        return {};
+      },
+      "SECONDS");
+  auto* secondsOpt =
+      app.add_option("--seconds", seconds, "Stop after this much game time")->check(gameSeconds);
   auto* framesOpt = app.add_option("--frames", frames, "Stop after this many frames")
                         ->check(CLI::NonNegativeNumber);
   secondsOpt->excludes(framesOpt);

@@ -3,12 +3,15 @@
 #include <SDL.h>
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <memory>
 
 #include "main/autoplay.h"
 #include "platform/app/application.h"
+#include "platform/app/data_folder_lock.h"
 #include "platform/content/content.h"
 #include "platform/input/key_code.h"
 #include "platform/input/screen.h"
@@ -19,6 +22,7 @@
 #include "platform/render/render_system.h"
 #include "platform/runtime/engine.h"
 #include "platform/runtime/time.h"
+#include "platform/scene/scene.h"
 
 namespace orchard {
 namespace {
@@ -28,7 +32,6 @@ volatile std::sig_atomic_t gInterrupted = 0;
 void OnSignal(int) { gInterrupted = 1; }
 
 constexpr double kHeadlessFrame = 1.0 / 60.0;
-constexpr const char* kAutoplayScene = "GamePlay";
 constexpr double kFrameCap = 1.0 / 60.0;
 // Paused, unfocused or minimised: nothing moves that needs 60 frames a second, and software GL
 // costs whole cores at that rate.
@@ -37,7 +40,6 @@ constexpr double kIdleFrameCap = 1.0 / 10.0;
 bool StartScene(const RunOptions& options, const char* mode) {
   using namespace engine;
   std::string first = options.scene;
-  if (first.empty() && options.autoplay) first = kAutoplayScene;
   if (first.empty()) first = SceneManager::GetSceneNameByBuildIndex(0);
   if (first.empty()) {
     Log::Error("The build list has no scenes");
@@ -56,7 +58,11 @@ bool StartScene(const RunOptions& options, const char* mode) {
 
 long FrameLimit(const RunOptions& options) {
   if (options.frames) return *options.frames;
-  if (options.seconds) return static_cast<long>(*options.seconds / kHeadlessFrame + 0.5);
+  if (options.seconds) {
+    // The command line refuses the rest; a cast of NaN or of a huge value is undefined.
+    const double seconds = std::clamp(*options.seconds, 0.0, kMaxRunSeconds);
+    return static_cast<long>((std::isnan(seconds) ? 0.0 : seconds) / kHeadlessFrame + 0.5);
+  }
   return -1;
 }
 
@@ -72,10 +78,16 @@ bool ApplyDevice(const RunOptions& options) {
 int RunHeadless(engine::Engine& engine, const RunOptions& options) {
   if (!StartScene(options, "headless")) return 1;
   const long limit = FrameLimit(options);
-  for (long frame = 0; limit < 0 || frame < limit; ++frame) {
+  long frame = 0;
+  while (limit < 0 || frame < limit) {
     engine.Step(kHeadlessFrame);
+    ++frame;
     if (engine::Application::IsQuitRequested() || gInterrupted) break;
   }
+  // Scripts check where a run got to.
+  const engine::Scene* scene = engine::SceneManager::GetActiveScene();
+  engine::Log::Info("Headless run ended after {} frame(s) at scene '{}'", frame,
+                    scene ? scene->name() : std::string());
   return 0;
 }
 
@@ -168,6 +180,12 @@ int Run(const RunOptions& options) {
     Log::AddSink(fileSink);
   }
   if (!options.dataDir.empty()) Application::SetPersistentDataPath(options.dataDir);
+  // Held for the whole run: a second instance would share the settings and the save file.
+  const auto folderLock = DataFolderLock::Acquire(Application::persistentDataPath());
+  if (!folderLock.lock) {
+    Log::Error("Cannot start: {}", folderLock.error);
+    return 1;
+  }
   Prefs::Open(Application::persistentDataPath());
 
   std::signal(SIGINT, OnSignal);

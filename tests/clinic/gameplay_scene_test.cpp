@@ -174,10 +174,8 @@ TEST_F(GamePlaySceneTest, ManagersHaveEveryReferenceTheyRead) {
       {"Managers/GameEconomy", "GameEconomy", {}},
       // The clinic has no guns; the instrument trays come with the tutorial's tool slots.
       {"Managers/ToolsManager", "ToolsManager", {"fakeGunInHand"}},
-      // The tutorial's later dialogues come with the tutorial itself.
-      {"Managers/TutorialManager",
-       "TutorialManager",
-       {"currentDialogue", "ToolsToActivate", "Babygrab_Dilouge", "Complete_Dilouge"}},
+      // The dialogue to start next is chosen while the tutorial runs.
+      {"Managers/TutorialManager", "TutorialManager", {"currentDialogue"}},
       {"Managers/DetectionSystem", "DetectionSystem", {}},
       {"Managers/Timer", "Timer", {}},
       {"Task_Board_Stand/Task_Board/Next_Patient_text", "TextAnimator", {}},

@@ -119,6 +119,7 @@ void Camera::Reflect(Reflector<Camera>& r) {
   r.Field("nearClipPlane", &Camera::nearClipPlane);
   r.Field("farClipPlane", &Camera::farClipPlane);
   r.Field("depth", &Camera::depth);
+  r.Field("cullingMask", &Camera::cullingMask);
 }
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 
 #include "platform/render/ray.h"
 #include "platform/scene/behaviour.h"
+#include "platform/scene/layers.h"
 #include "platform/scene/math.h"
 
 namespace engine {
@@ -26,6 +27,9 @@ class Camera : public Behaviour {
   float farClipPlane = 1000.f;
   /// Cameras draw in increasing depth.
   float depth = 0.f;
+  /// The layers this camera draws. A later camera draws over the earlier ones with the depth
+  /// cleared, so a camera of one layer shows that layer through whatever hid it.
+  LayerMask cullingMask = LayerMask::Everything();
 
   static Camera* main();
   /// Every enabled camera, in the order they were enabled.

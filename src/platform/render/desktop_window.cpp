@@ -53,7 +53,12 @@ using XIoErrorFn = int (*)(XDisplay*);
 using SetXErrorFn = XErrorFn (*)(XErrorFn);
 using SetXIoErrorFn = XIoErrorFn (*)(XIoErrorFn);
 
+// Set once an X request failed: the window is gone, and tearing SDL down would restore Xlib's
+// default handler while replies to the failed requests are still on their way.
+bool gWindowLost = false;
+
 int OnXError(XDisplay*, XErrorEvent* e) {
+  gWindowLost = true;
   // Requests on a window that is gone fail one after another: the first ends the run.
   if (!Application::IsQuitRequested()) {
     Log::Warning("The window went away (X error {}); quitting", static_cast<int>(e->error_code));
@@ -117,6 +122,7 @@ KeyCode KeyFromScancode(int scancode) {
     case SDL_SCANCODE_TAB:
       return KeyCode::Tab;
     case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER:
       return KeyCode::Return;
     case SDL_SCANCODE_ESCAPE:
       return KeyCode::Escape;
@@ -186,6 +192,8 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const std::string& title, int
 }
 
 DesktopWindow::~DesktopWindow() {
+  // The process is ending; the display server frees what a gone window held.
+  if (gWindowLost) return;
   if (context_) {
     SDL_GL_MakeCurrent(window_, context_);
     owned_.reset();
@@ -210,7 +218,21 @@ void DesktopWindow::Resized() {
   Screen::SetResolution(w, h);
 }
 
+void DesktopWindow::ApplySleepTimeout() {
+  const int timeout = Screen::sleepTimeout();
+  if (sleepApplied_ && timeout == appliedSleep_) return;
+  // SDL keeps the screen awake while a window is open unless told otherwise.
+  if (timeout == SleepTimeout::NeverSleep) {
+    SDL_DisableScreenSaver();
+  } else {
+    SDL_EnableScreenSaver();
+  }
+  appliedSleep_ = timeout;
+  sleepApplied_ = true;
+}
+
 void DesktopWindow::Poll() {
+  ApplySleepTimeout();
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     if (eventHook && eventHook(e)) continue;
@@ -229,6 +251,7 @@ void DesktopWindow::UpdateCapture() {
   relative_ = want;
   // Motion queued before the switch belongs to the other mode.
   SDL_FlushEvent(SDL_MOUSEMOTION);
+  Log::Info(want ? "The mouse is captured for looking" : "The mouse is free");
 }
 
 void DesktopWindow::Handle(const SDL_Event& e) {

@@ -4,7 +4,8 @@
 // and keyboard shortcuts; closing the window asks the application to quit. While the cursor is
 // locked (Cursor::SetLocked) and the window has focus, the mouse is captured (SDL relative mode)
 // and its motion arrives as relative motion. On X11, a window destroyed by another client, or a
-// lost display connection, ends the run as a close does instead of killing the process.
+// lost display connection, ends the run as a close does instead of killing the process. The
+// screen saver follows Screen::sleepTimeout (the splash keeps the screen awake).
 
 #include <functional>
 #include <memory>
@@ -61,6 +62,8 @@ class DesktopWindow {
   void Handle(const SDL_Event& e);
   void Resized();
   void UpdateCapture();
+  /// Lets the system blank the screen or keeps it awake, as Screen::sleepTimeout asks.
+  void ApplySleepTimeout();
 
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
@@ -71,6 +74,9 @@ class DesktopWindow {
   bool minimised_ = false;
   bool focused_ = false;
   bool relative_ = false;
+  /// The sleep timeout last handed to the system; none yet at first.
+  int appliedSleep_ = 0;
+  bool sleepApplied_ = false;
 };
 
 /// The key of an SDL scancode (KeyCode::None for keys the game does not know).

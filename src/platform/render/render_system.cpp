@@ -1,6 +1,7 @@
 #include "platform/render/render_system.h"
 
 #include <algorithm>
+#include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/render/camera.h"
@@ -105,8 +106,11 @@ void Gather(Gathered& g, RenderFrame& frame) {
   if (haveSun) frame.lights.insert(frame.lights.begin(), sun);
 }
 
-void AddMeshes(const Gathered& g, CameraPass& pass) {
+bool Culled(const Component& c, LayerMask mask) { return !mask.Contains(c.gameObject()->layer); }
+
+void AddMeshes(const Gathered& g, CameraPass& pass, LayerMask mask) {
   for (const MeshEntry& e : g.meshes) {
+    if (Culled(*e.renderer, mask)) continue;
     const auto& mats = e.renderer->sharedMaterials;
     const std::size_t n = std::max<std::size_t>(1, mats.size());
     const Vec3 centre = Vec3((*e.model)[3]);
@@ -125,10 +129,10 @@ void AddMeshes(const Gathered& g, CameraPass& pass) {
   });
 }
 
-void AddOutlines(const Gathered& g, CameraPass& pass) {
+void AddOutlines(const Gathered& g, CameraPass& pass, LayerMask mask) {
   for (Outline* o : g.outlines) {
     for (Renderer* r : o->gameObject()->GetComponentsInChildren<Renderer>()) {
-      if (!r->enabled) continue;
+      if (!r->enabled || Culled(*r, mask)) continue;
       if (const Mesh* mesh = MeshOf(*r)) {
         pass.outlines.push_back(
             {mesh, r->transform()->localToWorldMatrix(), o->outlineColor, o->outlineWidth});
@@ -225,10 +229,16 @@ std::size_t RenderFrame::DrawCount() const {
   return n;
 }
 
+void RenderSystem::SetRenderScale(float scale) {
+  if (std::isnan(scale)) return;
+  renderScale_ = std::clamp(scale, kMinRenderScale, kMaxRenderScale);
+}
+
 void RenderSystem::BuildFrame(RenderFrame& frame, int width, int height) {
   frame.Reset();
   frame.width = width;
   frame.height = height;
+  frame.renderScale = renderScale_;
   frame.clearColor = clearColor;
   frame.ambient = ambientLight;
   Gathered& g = tGathered;
@@ -248,11 +258,15 @@ void RenderSystem::BuildFrame(RenderFrame& frame, int width, int height) {
     pass.projection =
         ProjectionMatrix(cam->fieldOfView, aspect, cam->nearClipPlane, cam->farClipPlane);
     pass.clearColor = used == 1;
-    AddMeshes(g, pass);
-    AddOutlines(g, pass);
-    for (LineRenderer* line : g.lines) AddLine(*line, pass);
-    for (ParticleSystem* ps : g.particles)
-      AddParticles(*ps, pass, rot * math::kRight, rot * math::kUp);
+    const LayerMask mask = cam->cullingMask;
+    AddMeshes(g, pass, mask);
+    AddOutlines(g, pass, mask);
+    for (LineRenderer* line : g.lines) {
+      if (!Culled(*line, mask)) AddLine(*line, pass);
+    }
+    for (ParticleSystem* ps : g.particles) {
+      if (!Culled(*ps, mask)) AddParticles(*ps, pass, rot * math::kRight, rot * math::kUp);
+    }
   }
   frame.passes.resize(used);
   BuildUiPass(frame);
