@@ -17,7 +17,8 @@ using engine::FullBodyBipedIK;
 using engine::HandPoser;
 using engine::LimbIK;
 
-class HandsRigTest : public GamePlaySceneTest {
+// A returning player: on a fresh install the tutorial's intro camera holds the view.
+class HandsRigTest : public ReturningPlayerSceneTest {
  protected:
   Transform* Find(const char* path) const {
     Transform* hands = gm->playerAnimator->transform();
@@ -58,7 +59,7 @@ TEST_F(HandsRigTest, EachArmStaysOnItsHandWhereverTheHandIsMoved) {
   }
 }
 
-TEST_F(HandsRigTest, InACloseUpTheHandEffectorsPlaceTheHandsAndLetGo) {
+TEST_F(HandsRigTest, InACloseUpTheHandEffectorsReachThePatientAndLetGo) {
   hanger->MoveSequence();
   ASSERT_TRUE(world.RunUntil([&] { return static_cast<bool>(gm->Current_Fruit); }, 3.0));
   world.RunFor(2.5);
@@ -69,10 +70,10 @@ TEST_F(HandsRigTest, InACloseUpTheHandEffectorsPlaceTheHandsAndLetGo) {
   gm->playerAnimator->SetEnabled(false);
   world.Step();
   const Vec3 restRight = gm->Right_hand->transform()->position();
-  // The close-up moves the camera alone; the hands stay with the player, so the effectors'
-  // goals are within the arms' reach: a grip out in front of each hand.
-  const Vec3 right = restRight + Vec3(0.02f, 0.05f, 0.1f);
-  const Vec3 left = gm->Left_hand->transform()->position() + Vec3(-0.02f, 0.05f, 0.1f);
+  // Points on the front of the patient's belly.
+  const Vec3 centre = gm->Current_Fruit->transform()->position();
+  const Vec3 right = centre + Vec3(0.08f, -0.12f, -0.42f);
+  const Vec3 left = centre + Vec3(-0.1f, -0.05f, -0.42f);
   ik->rightHandEffector.position = right;
   ik->leftHandEffector.position = left;
   ik->rightHandEffector.positionWeight = ik->leftHandEffector.positionWeight = 1.f;
@@ -99,6 +100,10 @@ TEST_F(HandsRigTest, TheGripPoseCurlsTheFingersByItsWeight) {
   poser->weight = 1.f;
   world.Step();
   EXPECT_NEAR(engine::math::Angle(finger->localRotation(), engine::math::Identity()), 75.f, 0.1f);
+  // A pinch (tweezers, scalpel) is the other pose the rig carries.
+  poser->poseRoot = Find("Grip_Poses/Right_Pinch");
+  world.Step();
+  EXPECT_NEAR(engine::math::Angle(finger->localRotation(), engine::math::Identity()), 35.f, 0.1f);
   poser->weight = 0.f;
   world.Step();
   EXPECT_LT(engine::math::Angle(finger->localRotation(), engine::math::Identity()), 0.01f);

@@ -45,7 +45,7 @@ class CameraBrain : public Behaviour {
   bool ignoreTimeScale = false;
 
   /// The virtual camera shown or blended to; null when the camera shows its own view.
-  VirtualCamera* ActiveCamera() const { return active_.Get(); }
+  VirtualCamera* ActiveCamera() const;
   bool IsBlending() const { return blending_; }
   /// 0..1 through the running blend (1 when none runs).
   float BlendProgress() const;
@@ -77,6 +77,7 @@ class CameraBrain : public Behaviour {
   void TrackOwnPose(const Camera& camera);
   void Write(Camera& camera, const CameraState& state, const Vec3& shakePos, const Vec3& shakeRot);
   void Release(Camera& camera);
+  bool Usable(const CameraState& state) const;
 
   Ref<VirtualCamera> active_;
   bool blending_ = false;
@@ -102,6 +103,7 @@ class CameraBrain : public Behaviour {
   float writtenFar_ = 0.f;
   bool missingCameraLogged_ = false;
   bool stepped_ = false;
+  bool badViewLogged_ = false;
 };
 
 }  // namespace engine
