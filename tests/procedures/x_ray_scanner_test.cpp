@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/input/screen.h"
 #include "platform/physics/physics.h"
+#include "platform/render/camera.h"
+#include "platform/render/offscreen_backend.h"
+#include "platform/render/render_system.h"
 #include "platform/scene/game_object.h"
 #include "procedures/hand_procedure_fixture.h"
 #include "procedures/scanner_tester.h"
@@ -114,20 +118,24 @@ TEST(ScannerTester, OnlyATaggedFirstHitCounts) {
   }
 }
 
-class ScannerInTheClinicTest : public procedures_testing::HandProcedureTest {};
+class ScannerInTheClinicTest : public procedures_testing::HandProcedureTest {
+ protected:
+  XRayLayerReveal* TakeTheScanner() {
+    auto* reveal = engine::FindObjectOfType<XRayLayerReveal>(true);
+    GameObject* pickup = GameObject::Find("Tray_Scanner");
+    if (!reveal || !pickup || !reveal->xray_Camera) return nullptr;
+    AimAt(pickup->transform()->position());
+    PressHud(*hud->actionButton);
+    return reveal->isActiveAndEnabled() ? reveal : nullptr;
+  }
+};
 
 // Held over the patient the scanner shows the X-ray view; turned away or put away, it goes.
 TEST_F(ScannerInTheClinicTest, HoldingTheScannerOverThePatientShowsTheXRayView) {
   Bring("Patient_Pear");
-  auto* reveal = engine::FindObjectOfType<XRayLayerReveal>(true);
-  ASSERT_NE(reveal, nullptr);
+  XRayLayerReveal* reveal = TakeTheScanner();
+  ASSERT_NE(reveal, nullptr) << "the volume comes with the scanner in hand";
   GameObject* xray = reveal->xray_Camera.Get();
-  ASSERT_NE(xray, nullptr);
-  GameObject* pickup = GameObject::Find("Tray_Scanner");
-  ASSERT_NE(pickup, nullptr);
-  AimAt(pickup->transform()->position());
-  PressHud(*hud->actionButton);
-  ASSERT_TRUE(reveal->isActiveAndEnabled()) << "the volume comes with the scanner in hand";
 
   const Vec3 patient = gm->Current_Fruit->transform()->position();
   AimAt(patient);
@@ -145,6 +153,44 @@ TEST_F(ScannerInTheClinicTest, HoldingTheScannerOverThePatientShowsTheXRayView) 
   ASSERT_TRUE(engine::ui::Release(*hud->throughTool_btn));
   ASSERT_TRUE(world.RunUntil([&] { return !reveal->isActiveAndEnabled(); }, 1.0));
   EXPECT_FALSE(xray->activeSelf());
+}
+
+// The picture itself: the fruit's core, inside the closed body, shows only in the X-ray view.
+TEST_F(ScannerInTheClinicTest, TheXRayPictureShowsTheCoreInsideTheBody) {
+  constexpr int kW = 640, kH = 360;
+  std::string error;
+  auto backend = engine::render::OffscreenBackend::Create(kW, kH, error);
+  if (!backend) GTEST_SKIP() << "no OpenGL context on this machine: " << error;
+  engine::render::OffscreenBackend* shot = backend.get();
+  engine::render::RenderSystem::Get().SetBackend(std::move(backend));
+  engine::Screen::SetResolution(kW, kH);
+
+  Bring("Patient_Pear");
+  Transform* core = gm->Current_Fruit->transform()->Find("XRay/Core");
+  ASSERT_NE(core, nullptr);
+  XRayLayerReveal* reveal = TakeTheScanner();
+  ASSERT_NE(reveal, nullptr);
+  // Below the core, so the crosshair stays clear of it.
+  AimAt(core->position() - Vec3(0.f, 0.15f, 0.f));
+  const auto coreColour = [&] {
+    world.Step();
+    const Vec3 at = engine::Camera::main()->WorldToScreenPoint(core->position());
+    const auto px = shot->ReadPixels();
+    const auto i = (static_cast<std::size_t>(kH - 1 - static_cast<int>(at.y)) * kW +
+                    static_cast<std::size_t>(at.x)) *
+                   4;
+    return Vec3(px[i], px[i + 1], px[i + 2]);
+  };
+  ASSERT_TRUE(reveal->xray_Camera->activeSelf());
+  const Vec3 seen = coreColour();
+  EXPECT_GT(seen.z, 200.f) << "the pale core under the blue tint";
+  EXPECT_GT(seen.y, 150.f);
+
+  reveal->xray_Camera->SetActive(false);
+  const Vec3 plain = coreColour();
+  EXPECT_LT(plain.z, 120.f) << "the pear's skin, the core hidden inside";
+  EXPECT_GT(plain.x, plain.z);
+  engine::render::RenderSystem::Get().SetBackend(nullptr);
 }
 
 }  // namespace
