@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,10 +17,13 @@
 
 #include "alloc_counter.h"
 #include "bench_report.h"
+#include "platform/content/content.h"
 #include "platform/content/instantiate.h"
 #include "platform/content/type_registry.h"
 #include "platform/runtime/engine.h"
+#include "platform/scene/destroy.h"
 #include "platform/scene/game_object.h"
+#include "platform/scene/scene.h"
 
 namespace {
 
@@ -47,37 +49,6 @@ class MixedTicker : public engine::Behaviour {
   void Update() override { value += K; }
   std::uint64_t value = 0;
 };
-
-// Allocated from one contiguous arena, as a per-type pool in the engine would place them; the gap
-// to Ticker is what scattering behaviours among their objects and transforms costs.
-class PackedTicker : public engine::Behaviour {
- public:
-  static void* operator new(std::size_t size);
-  static void operator delete(void*) noexcept {}
-  void Update() override { ++value; }
-  std::uint64_t value = 0;
-};
-
-struct PackedArena {
-  std::unique_ptr<unsigned char[]> bytes;
-  std::size_t used = 0;
-  std::size_t capacity = 0;
-  void Reset(std::size_t size) {
-    bytes = std::make_unique<unsigned char[]>(size);
-    used = 0;
-    capacity = size;
-  }
-};
-PackedArena gPackedArena;
-
-void* PackedTicker::operator new(std::size_t size) {
-  constexpr std::size_t kAlign = alignof(std::max_align_t);
-  const std::size_t rounded = (size + kAlign - 1) / kAlign * kAlign;
-  if (gPackedArena.used + rounded > gPackedArena.capacity) throw std::bad_alloc();
-  void* p = gPackedArena.bytes.get() + gPackedArena.used;
-  gPackedArena.used += rounded;
-  return p;
-}
 
 class RoutineOwner : public engine::Behaviour {};
 
@@ -141,21 +112,6 @@ void BM_DispatchOneType(benchmark::State& state) {
 }
 BENCHMARK(BM_DispatchOneType)->Arg(kItems);
 
-void BM_DispatchOneTypePacked(benchmark::State& state) {
-  const auto n = static_cast<std::size_t>(state.range(0));
-  gPackedArena.Reset(n * (sizeof(PackedTicker) + alignof(std::max_align_t)));
-  {
-    engine::Engine e{};
-    for (std::size_t i = 0; i < n; ++i) {
-      engine::GameObject::Create("p")->AddComponent<PackedTicker>();
-    }
-    RunFrames(state, e);
-  }
-  gPackedArena = {};
-  SetPerItem(state, static_cast<double>(n));
-}
-BENCHMARK(BM_DispatchOneTypePacked)->Arg(kItems);
-
 template <int K>
 void AddMixed(engine::GameObject& go) {
   go.AddComponent<MixedTicker<K>>();
@@ -184,11 +140,25 @@ using MakeFn = std::unique_ptr<PlainBase> (*)();
 constexpr MakeFn kPlainMakers[8] = {MakePlain<1>, MakePlain<2>, MakePlain<3>, MakePlain<4>,
                                     MakePlain<5>, MakePlain<6>, MakePlain<7>, MakePlain<8>};
 
-void RunVirtualLoop(benchmark::State& state, int kinds) {
+// `grouped`: the objects of each type sit together in the walk, as the engine's per-type update
+// lists do, so the call target stays predictable; interleaved, every call mispredicts.
+void RunVirtualLoop(benchmark::State& state, int kinds, bool grouped) {
   const auto n = static_cast<int>(state.range(0));
   std::vector<std::unique_ptr<PlainBase>> objects;
   objects.reserve(static_cast<std::size_t>(n));
+  // Created interleaved either way, so the heap layout is the same and only the walk order differs.
   for (int i = 0; i < n; ++i) objects.push_back(kPlainMakers[i % kinds]());
+  if (grouped) {
+    std::vector<std::unique_ptr<PlainBase>> byType;
+    byType.reserve(objects.size());
+    for (int k = 0; k < kinds; ++k) {
+      for (std::size_t i = static_cast<std::size_t>(k); i < objects.size();
+           i += static_cast<std::size_t>(kinds)) {
+        byType.push_back(std::move(objects[i]));
+      }
+    }
+    objects = std::move(byType);
+  }
   const AllocationWindow window;
   for (auto _ : state) {
     for (auto& o : objects) o->Update();
@@ -198,11 +168,14 @@ void RunVirtualLoop(benchmark::State& state, int kinds) {
   SetPerItem(state, n);
 }
 
-void BM_VirtualLoop(benchmark::State& state) { RunVirtualLoop(state, 1); }
+void BM_VirtualLoop(benchmark::State& state) { RunVirtualLoop(state, 1, false); }
 BENCHMARK(BM_VirtualLoop)->Arg(kItems);
 
-void BM_VirtualLoopMixed8(benchmark::State& state) { RunVirtualLoop(state, 8); }
+void BM_VirtualLoopMixed8(benchmark::State& state) { RunVirtualLoop(state, 8, false); }
 BENCHMARK(BM_VirtualLoopMixed8)->Arg(kItems);
+
+void BM_VirtualLoopGrouped8(benchmark::State& state) { RunVirtualLoop(state, 8, true); }
+BENCHMARK(BM_VirtualLoopGrouped8)->Arg(kItems);
 
 void BM_ArrayLoop(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
@@ -334,6 +307,28 @@ void BM_DestroyImmediate(benchmark::State& state) {
 }
 BENCHMARK(BM_DestroyImmediate);
 
+// A scene file of `roots` plain roots, loaded and then destroyed first to last: the root list
+// once made both quadratic (80 k roots 1.3 s, 320 k roots 18.9 s).
+void BM_SceneRoots(benchmark::State& state) {
+  engine::Engine e{};
+  const auto roots = static_cast<int>(state.range(0));
+  std::string text = R"({"objects": [)";
+  for (int i = 0; i < roots; ++i) text += i ? R"(, {"name": "R"})" : R"({"name": "R"})";
+  text += "]}";
+  for (auto _ : state) {
+    engine::Scene& scene = e.ActiveScene();
+    std::string error;
+    if (!engine::Content::LoadSceneText(text, "roots.scene.json", scene, &error)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    const std::vector<engine::GameObject*> all = scene.GetRootGameObjects();
+    for (engine::GameObject* go : all) engine::DestroyImmediate(go);
+  }
+  SetPerItem(state, roots);
+}
+BENCHMARK(BM_SceneRoots)->Arg(10000)->Arg(80000)->Unit(benchmark::kMillisecond);
+
 // ---------------------------------------------------------------------------------------------
 // Summary from the same run
 // ---------------------------------------------------------------------------------------------
@@ -361,10 +356,10 @@ double PerItem(const Result& r, const Result* empty, double items) {
 void PrintSummary(const CapturingReporter& rep) {
   const Result* empty = Find(rep, "BM_EmptyFrame");
   const Result* one = Find(rep, WithItems("BM_DispatchOneType"));
-  const Result* packed = Find(rep, WithItems("BM_DispatchOneTypePacked"));
   const Result* mixed = Find(rep, WithItems("BM_DispatchMixed8"));
   const Result* virt = Find(rep, WithItems("BM_VirtualLoop"));
   const Result* virtMixed = Find(rep, WithItems("BM_VirtualLoopMixed8"));
+  const Result* virtGrouped = Find(rep, WithItems("BM_VirtualLoopGrouped8"));
   const Result* array = Find(rep, WithItems("BM_ArrayLoop"));
   const Result* next = Find(rep, WithItems("BM_RoutineNextFrame"));
   const Result* wait = Find(rep, WithItems("BM_RoutineWaitNotDue"));
@@ -387,10 +382,10 @@ void PrintSummary(const CapturingReporter& rep) {
                 allocs(r));
   };
   line("dispatch, one type", one, true);
-  line("dispatch, one type, packed", packed, true);
   line("dispatch, 8 types interleaved", mixed, true);
   line("virtual call loop, one type", virt, false);
-  line("virtual call loop, 8 types", virtMixed, false);
+  line("virtual call loop, 8 types mixed", virtMixed, false);
+  line("virtual call loop, 8 types grouped", virtGrouped, false);
   line("array loop", array, false);
   line("routine NextFrame resume", next, true);
   line("routine Wait not due (check)", wait, true);
@@ -404,7 +399,9 @@ void PrintSummary(const CapturingReporter& rep) {
   std::printf("\nRatios\n");
   ratio("dispatch one / virtual one", one, true, virt);
   ratio("dispatch one / array", one, true, array);
-  ratio("dispatch packed / array", packed, true, array);
+  // The engine walks per-type lists: the grouped loop is the like-for-like baseline; the
+  // interleaved one adds the branch mispredictions the engine avoids.
+  ratio("dispatch mixed / virtual grouped", mixed, true, virtGrouped);
   ratio("dispatch mixed / virtual mixed", mixed, true, virtMixed);
   ratio("dispatch mixed / array", mixed, true, array);
   ratio("routine NextFrame / virtual one", next, true, virt);
@@ -417,6 +414,13 @@ void PrintSummary(const CapturingReporter& rep) {
   if (destroy) {
     std::printf("%-34s %12.0f ns, %8.1f ns/object\n", "DestroyImmediate (50 objects)",
                 destroy->nsPerIteration, destroy->nsPerIteration / kTemplateObjects);
+  }
+  const Result* few = Find(rep, "BM_SceneRoots/10000");
+  const Result* many = Find(rep, "BM_SceneRoots/80000");
+  if (few && many) {
+    // 1 when loading and destroying roots is linear; 8 when quadratic.
+    std::printf("%-34s %12.2fx\n", "scene roots: per root, 80 k / 10 k",
+                (many->nsPerIteration / 80000) / (few->nsPerIteration / 10000));
   }
 }
 

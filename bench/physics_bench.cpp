@@ -30,6 +30,8 @@ constexpr int kQueries = 1000;
 constexpr float kRange = 50.f;
 constexpr float kQueryLength = 40.f;
 constexpr float kSweepRadius = 0.3f;
+// The engine's rule: a sweep hit this close to the start may be a collider the sphere starts in.
+constexpr float kStartSlop = 0.01f;
 
 struct Query {
   Vec3 origin, direction;
@@ -147,6 +149,39 @@ void BM_EngineSphereCast(benchmark::State& state) {
   SetRate(state);
 }
 
+// Bare Bullet doing the engine's work: the closest sweep hit, skipping a collider the sphere
+// already starts in (checked, as the engine does, only for hits at the very start of the sweep).
+class SkipStartOverlaps final : public btCollisionWorld::ClosestConvexResultCallback {
+ public:
+  SkipStartOverlaps(const btVector3& from, const btVector3& to, float length,
+                    btCollisionObject& probe, btCollisionWorld& world)
+      : ClosestConvexResultCallback(from, to), length_(length), probe_(probe), world_(world) {}
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool inWorldSpace) override {
+    if (r.m_hitFraction * length_ <= kStartSlop && Overlaps(r.m_hitCollisionObject)) {
+      return m_closestHitFraction;
+    }
+    return ClosestConvexResultCallback::addSingleResult(r, inWorldSpace);
+  }
+
+ private:
+  struct AnyContact final : btCollisionWorld::ContactResultCallback {
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                             const btCollisionObjectWrapper*, int, int) override {
+      if (cp.getDistance() <= 0) touching = true;
+      return 0;
+    }
+    bool touching = false;
+  };
+  bool Overlaps(const btCollisionObject* target) {
+    AnyContact contact;
+    world_.contactPairTest(&probe_, const_cast<btCollisionObject*>(target), contact);
+    return contact.touching;
+  }
+  float length_;
+  btCollisionObject& probe_;
+  btCollisionWorld& world_;
+};
+
 void BM_BulletSphereCast(benchmark::State& state) {
   Scene& s = TheScene();
   btDiscreteDynamicsWorld& world = engine::PhysicsWorld::Get().bullet();
@@ -155,7 +190,10 @@ void BM_BulletSphereCast(benchmark::State& state) {
   for (auto _ : state) {
     for (const Query& q : s.queries) {
       const btVector3 from = ToBt(q.origin), to = ToBt(q.origin + q.direction * kQueryLength);
-      btCollisionWorld::ClosestConvexResultCallback cb(from, to);
+      btCollisionObject probe;
+      probe.setCollisionShape(&sphere);
+      probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), from));
+      SkipStartOverlaps cb(from, to, kQueryLength, probe, world);
       world.convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), from),
                             btTransform(btQuaternion::getIdentity(), to), cb);
       hits += cb.hasHit() ? 1 : 0;
@@ -223,8 +261,18 @@ void PrintSummary(const CapturingReporter& rep) {
     std::printf("%-24s %11.1f %s %11.1f %s %7.2fx\n", label, x / per, unit, y / per, unit, x / y);
   };
   line("raycast", "BM_EngineRaycast", "BM_BulletRaycast", kQueries, "ns");
+  // Equal work means equal answers: the hit counts of each pair must agree.
+  auto hits = [&](const char* name) {
+    const auto it = rep.results.find(name);
+    if (it == rep.results.end()) return -1.0;
+    const auto c = it->second.counters.find("hits");
+    return c == it->second.counters.end() ? -1.0 : c->second;
+  };
   line("sphere cast", "BM_EngineSphereCast", "BM_BulletSphereCast", kQueries, "ns");
   line("transform sync (step)", "BM_EngineSync", "BM_BulletSync", 1, "ns");
+  std::printf("hits per %d queries: raycast %.0f / %.0f, sphere cast %.0f / %.0f (engine / bare)\n",
+              kQueries, hits("BM_EngineRaycast"), hits("BM_BulletRaycast"),
+              hits("BM_EngineSphereCast"), hits("BM_BulletSphereCast"));
   if (const double idle = get("BM_EngineSyncIdle"); idle > 0) {
     std::printf("%-24s %11.1f ns   (nothing moved)\n", "idle sync (step)", idle);
   }
@@ -234,4 +282,8 @@ void PrintSummary(const CapturingReporter& rep) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench::RunWithSummary(argc, argv, PrintSummary); }
+// The pairs run as interleaved repetitions in random order, so a load swing on the machine hits
+// both sides of a ratio alike; the summary uses each benchmark's median.
+int main(int argc, char** argv) {
+  return bench::RunWithSummary(argc, argv, PrintSummary, false, bench::Interleave{10});
+}

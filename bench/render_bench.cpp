@@ -1,15 +1,22 @@
 // Render costs of a frame with 300 lit meshes, a few lines and a particle system at 1280x720
 // offscreen (or, with --clinic, of the shipped clinic scene "GamePlay"): gathering the scene into
 // a frame (CPU) apart from GL submission (until glFinish).
-// Each is reported in ms and as a share of the 16.6 ms frame budget; the baseline is a bare
-// clear-and-finish of the same target in this same run.
+// Each is reported in ms of wall time, as a percentage of the 16.6 ms frame budget, and in CPU
+// time of the whole process as well as of the calling thread: Mesa's software rasteriser draws on
+// a pool of its own threads, which the calling thread's figure does not see. The baseline is a
+// bare clear-and-finish of the same target in this same run; the summary gives the ratios.
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
+
+#include "bench_report.h"
 
 #include "platform/app/application.h"
 #include "platform/content/content.h"
@@ -91,35 +98,55 @@ Fixture& Get() {
   return f;
 }
 
-/// Time per frame over the 16.6 ms budget (1.0 = the whole budget).
-void Report(benchmark::State& state) {
-  state.counters["budget_share"] =
-      benchmark::Counter(kBudgetMs / 1000.0, benchmark::Counter::kIsIterationInvariantRate |
-                                                 benchmark::Counter::kInvert);
+double ProcessCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
+
+/// Process CPU and wall time over a benchmark's timed loop, started when the loop starts.
+class ProcessCpu {
+ public:
+  ProcessCpu() : cpuStart_(ProcessCpuSeconds()), wallStart_(std::chrono::steady_clock::now()) {}
+  /// Process CPU ms per frame, and wall time per frame as a percentage of the 16.6 ms budget.
+  void Report(benchmark::State& state) const {
+    const double frames = static_cast<double>(state.iterations());
+    if (frames <= 0) return;
+    const std::chrono::duration<double, std::milli> wall =
+        std::chrono::steady_clock::now() - wallStart_;
+    state.counters["process_cpu_ms"] = (ProcessCpuSeconds() - cpuStart_) * 1e3 / frames;
+    state.counters["budget_pct"] = wall.count() / frames / kBudgetMs * 100.0;
+  }
+
+ private:
+  double cpuStart_;
+  std::chrono::steady_clock::time_point wallStart_;
+};
 
 void BM_ClearAndFinishBaseline(benchmark::State& state) {
   Fixture& f = Get();
   if (!f.backend) return state.SkipWithError(f.error.c_str());
   render::RenderFrame empty;
   empty.width = kWidth, empty.height = kHeight;
+  const ProcessCpu cpu;
   for (auto _ : state) {
     f.backend->Submit(empty);
     f.backend->gl().Finish();
   }
-  Report(state);
+  cpu.Report(state);
 }
 BENCHMARK(BM_ClearAndFinishBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_GatherFrameCpu(benchmark::State& state) {
   Fixture& f = Get();
   if (!f.backend) return state.SkipWithError(f.error.c_str());
+  const ProcessCpu cpu;
   for (auto _ : state) {
     render::RenderSystem::Get().BuildFrame(f.frame, kWidth, kHeight);
     benchmark::DoNotOptimize(f.frame.passes.data());
   }
   state.counters["draws"] = static_cast<double>(f.frame.DrawCount());
-  Report(state);
+  cpu.Report(state);
 }
 BENCHMARK(BM_GatherFrameCpu)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -127,24 +154,62 @@ void BM_SubmitFrameGl(benchmark::State& state) {
   Fixture& f = Get();
   if (!f.backend) return state.SkipWithError(f.error.c_str());
   render::RenderSystem::Get().BuildFrame(f.frame, kWidth, kHeight);
+  const ProcessCpu cpu;
   for (auto _ : state) {
     f.backend->Submit(f.frame);
     f.backend->gl().Finish();
   }
-  Report(state);
+  cpu.Report(state);
 }
 BENCHMARK(BM_SubmitFrameGl)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_WholeFrame(benchmark::State& state) {
   Fixture& f = Get();
   if (!f.backend) return state.SkipWithError(f.error.c_str());
+  const ProcessCpu cpu;
   for (auto _ : state) {
     f.engine->Step(1.0 / 60.0);
     f.backend->gl().Finish();
   }
-  Report(state);
+  cpu.Report(state);
 }
 BENCHMARK(BM_WholeFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---------------------------------------------------------------------------------------------
+// Summary from the same run
+// ---------------------------------------------------------------------------------------------
+
+void PrintSummary(const bench::CapturingReporter& rep) {
+  const auto base = rep.results.find("BM_ClearAndFinishBaseline/real_time");
+  std::printf("\nSummary (%dx%d offscreen, %s; per frame)\n", kWidth, kHeight,
+              gClinic ? "the clinic scene" : "300 meshes, 5 lines, 1 particle system");
+  std::printf("%-24s %10s %8s %14s %10s %10s\n", "", "wall ms", "budget", "process CPU ms",
+              "x baseline", "CPU x base");
+  const char* names[] = {"BM_ClearAndFinishBaseline", "BM_GatherFrameCpu", "BM_SubmitFrameGl",
+                         "BM_WholeFrame"};
+  for (const char* name : names) {
+    const auto it = rep.results.find(std::string(name) + "/real_time");
+    if (it == rep.results.end()) continue;
+    const bench::Result& r = it->second;
+    const double wall = r.nsPerIteration * 1e-6;
+    const auto counter = [&r](const char* key) {
+      const auto c = r.counters.find(key);
+      return c == r.counters.end() ? 0.0 : c->second;
+    };
+    const double cpu = counter("process_cpu_ms");
+    double ratio = 0, cpuRatio = 0;
+    if (base != rep.results.end() && base->second.nsPerIteration > 0) {
+      ratio = r.nsPerIteration / base->second.nsPerIteration;
+      const auto bc = base->second.counters.find("process_cpu_ms");
+      if (bc != base->second.counters.end() && bc->second > 0) cpuRatio = cpu / bc->second;
+    }
+    std::printf("%-24s %10.3f %7.1f%% %14.3f %9.2fx %9.2fx\n", name + 3, wall,
+                wall / kBudgetMs * 100, cpu, ratio, cpuRatio);
+  }
+  std::printf(
+      "(budget: %% of the %.1f ms frame at 60 Hz; process CPU counts the rasteriser's threads)\n",
+      kBudgetMs);
+}
 
 }  // namespace
 
@@ -158,10 +223,5 @@ int main(int argc, char** argv) {
       argv[kept++] = argv[i];
     }
   }
-  argc = kept;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunWithSummary(kept, argv, PrintSummary, true);
 }

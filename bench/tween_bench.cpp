@@ -19,10 +19,12 @@
 
 #include "alloc_counter.h"
 #include "bench_report.h"
+#include "platform/render/material.h"
 #include "platform/runtime/engine.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/transform.h"
 #include "platform/tween/tween.h"
+#include "platform/ui/image.h"
 
 namespace {
 
@@ -238,6 +240,104 @@ void BM_CreationPlainLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_CreationPlainLoop)->Unit(benchmark::kMicrosecond);
 
+// Every kind of tween a scene creates, so a kind whose creation allocates cannot hide behind the
+// float tweens. Each kind is created kKindBatch times per iteration into a warm pool.
+constexpr int kKindBatch = 1000;
+
+struct KindTargets {
+  std::vector<engine::Transform*> transforms;
+  engine::ui::Image* image = nullptr;
+  std::shared_ptr<engine::Material> material;
+  std::vector<float> values;
+};
+
+using MakeKind = void (*)(KindTargets&, int);
+struct Kind {
+  const char* name;
+  MakeKind make;
+};
+
+engine::Transform& Tr(KindTargets& k, int i) { return *k.transforms[static_cast<std::size_t>(i)]; }
+
+const Kind kKinds[] = {
+    {"move",
+     [](KindTargets& k, int i) {
+       tw::Move(Tr(k, i), {1.f, 2.f, 3.f}, kDuration);
+     }},
+    {"local_move",
+     [](KindTargets& k, int i) {
+       tw::LocalMove(Tr(k, i), {1.f, 2.f, 3.f}, kDuration);
+     }},
+    {"rotate",
+     [](KindTargets& k, int i) { tw::Rotate(Tr(k, i), engine::Vec3(0, 90, 0), kDuration); }},
+    {"local_rotate_by",
+     [](KindTargets& k, int i) {
+       tw::LocalRotateBy(Tr(k, i), {0.f, 45.f, 0.f}, kDuration);
+     }},
+    {"scale", [](KindTargets& k, int i) { tw::Scale(Tr(k, i), 2.f, kDuration); }},
+    {"jump",
+     [](KindTargets& k, int i) {
+       tw::Jump(Tr(k, i), {0.f, 0.f, 2.f}, 1.f, 2, kDuration);
+     }},
+    {"path",
+     [](KindTargets& k, int i) {
+       const engine::Vec3 points[] = {{0, 1, 0}, {1, 2, 0}, {2, 1, 1}};
+       tw::Path(Tr(k, i), points, kDuration);
+     }},
+    {"float_getter_setter",
+     [](KindTargets& k, int i) {
+       float* p = &k.values[static_cast<std::size_t>(i)];
+       tw::To([p] { return *p; }, [p](float v) { *p = v; }, 1.f, kDuration);
+     }},
+    {"fill", [](KindTargets& k, int) { tw::Fill(*k.image, 1.f, kDuration); }},
+    {"color",
+     [](KindTargets& k, int) { tw::ColorTo(*k.image, engine::Color(1, 0, 0, 1), kDuration); }},
+    {"material_float",
+     [](KindTargets& k, int) { tw::MaterialFloat(*k.material, "_OffsetX", 1.f, kDuration); }},
+    {"material_color",
+     [](KindTargets& k, int) {
+       tw::MaterialColor(*k.material, "_Color", engine::Color(0, 1, 0, 1), kDuration);
+     }},
+};
+constexpr int kKindCount = static_cast<int>(sizeof(kKinds) / sizeof(kKinds[0]));
+
+void BM_TweenCreationEveryKind(benchmark::State& state) {
+  engine::Engine engine;
+  KindTargets k;
+  for (int i = 0; i < kKindBatch; ++i) {
+    k.transforms.push_back(engine::GameObject::Create("t")->transform());
+  }
+  k.image = engine::GameObject::Create("image")->AddComponent<engine::ui::Image>();
+  k.material = engine::Material::Create();
+  k.values.assign(kKindBatch, 0.f);
+  auto batch = [&k](const Kind& kind) {
+    for (int i = 0; i < kKindBatch; ++i) kind.make(k, i);
+  };
+  for (const Kind& kind : kKinds) batch(kind);  // the pools reach their sizes
+  tw::KillAll();
+  engine.Step(kFrame);
+  std::vector<std::uint64_t> allocations(kKindCount, 0);
+  for (auto _ : state) {
+    for (int kind = 0; kind < kKindCount; ++kind) {
+      const std::uint64_t before = bench::AllocationCount();
+      batch(kKinds[kind]);
+      allocations[static_cast<std::size_t>(kind)] += bench::AllocationCount() - before;
+    }
+    state.PauseTiming();
+    tw::KillAll();
+    engine.Step(kFrame);
+    state.ResumeTiming();
+  }
+  const double made = static_cast<double>(state.iterations()) * kKindBatch;
+  for (int kind = 0; kind < kKindCount; ++kind) {
+    std::string key("allocs_");
+    key += kKinds[kind].name;
+    state.counters[key] = static_cast<double>(allocations[static_cast<std::size_t>(kind)]) / made;
+  }
+  state.SetItemsProcessed(state.iterations() * kKindBatch * kKindCount);
+}
+BENCHMARK(BM_TweenCreationEveryKind)->Unit(benchmark::kMicrosecond);
+
 // ---------------------------------------------------------------------------------------------
 // Summary from the same run
 // ---------------------------------------------------------------------------------------------
@@ -271,7 +371,7 @@ void Counter(const CapturingReporter& rep, const char* label, const char* bench,
   const auto t = rep.results.find(bench);
   if (t == rep.results.end()) return;
   const auto c = t->second.counters.find(counter);
-  if (c != t->second.counters.end()) std::printf("  %-34s %7.3f (goal 0)\n", label, c->second);
+  if (c != t->second.counters.end()) std::printf("  %-52s %7.3f (goal 0)\n", label, c->second);
 }
 
 void PrintSummary(const CapturingReporter& rep) {
@@ -286,6 +386,18 @@ void PrintSummary(const CapturingReporter& rep) {
   Floor(rep, "floor: position writes alone", "BM_PositionTweenUpdate", "BM_PositionWriteFloor",
         kPositionTweens);
   Counter(rep, "heap allocations per creation", "BM_TweenCreation", "allocs_per_creation");
+  if (const auto every = rep.results.find("BM_TweenCreationEveryKind");
+      every != rep.results.end()) {
+    std::printf("  creation, every kind (%d of each, %.1f ns per tween on average)\n", kKindBatch,
+                every->second.nsPerIteration / (kKindBatch * kKindCount));
+  }
+  for (const Kind& kind : kKinds) {
+    std::string key("allocs_");
+    key += kind.name;
+    std::string label("heap allocations per creation, ");
+    label += kind.name;
+    Counter(rep, label.c_str(), "BM_TweenCreationEveryKind", key.c_str());
+  }
   Counter(rep, "heap allocations per update, float", "BM_FloatTweenUpdate", "allocs_per_update");
   Counter(rep, "heap allocations per update, move", "BM_PositionTweenUpdate", "allocs_per_update");
 }

@@ -13,4 +13,6 @@ class AdsManager {
   static int InterstitialRequests();
   /// Reports a screen event.
   static void Analytics(const std::string& str);
+  /// Reports of `event` since start-up, in the same spirit as InterstitialRequests.
+  static int AnalyticsReports(const std::string& event);
 };

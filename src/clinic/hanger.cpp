@@ -126,10 +126,13 @@ void Hanger::Toutorial_Sapwn() {
 
 Routine Hanger::Toutorial_Delay() {
   co_await Wait(kScriptedSpawnDelay);
-  if (UIManager* ui = Um.Get()) {
+  TutorialManager* tutorial = toutorial_manager.Get();
+  // Only while the buzzer's dialogue is still open: a player who read it within the second has
+  // had the controls back, and hiding them now would leave no dialogue to return them.
+  if (UIManager* ui = Um.Get(); ui && tutorial && tutorial->DialogueShowing()) {
     if (GameObject* actions = ui->Action_Group.Get()) actions->SetActive(false);
   }
-  if (TutorialManager* tutorial = toutorial_manager.Get()) SpawnOnHook(tutorial->Toutorial_Fruit);
+  if (tutorial) SpawnOnHook(tutorial->Toutorial_Fruit);
 }
 
 void Hanger::First_Dummy_spawn() { StartRoutine(Dummy_Delay()); }

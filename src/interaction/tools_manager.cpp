@@ -133,6 +133,8 @@ void ToolsManager::EnableTool(ToolsTitles toolType) {
       ShowControl(hud->throughTool_btn, true);
       ShowControl(hud->actionButton, false);
       ShowControl(hud->actionPickButton, false);
+      // Detection stops with the tool in hand; its "pick up" label would stay up for good.
+      Show(hud->interactible_infoHolder, false);
     }
     if (IsGun(toolType)) {
       FP::GameManager* gm = gameManager.Get();

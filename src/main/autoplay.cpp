@@ -62,20 +62,6 @@ float WrapDegrees(float d) {
   return d;
 }
 
-bool Shown(const Ref<engine::ui::Button>& button) {
-  return button && button->gameObject()->activeInHierarchy();
-}
-
-/// The HUD button whose click runs `method` (the reaction buttons name their manager's calls).
-engine::ui::Button* ButtonCalling(std::string_view method) {
-  for (engine::ui::Button* b : engine::FindObjectsOfType<engine::ui::Button>()) {
-    for (const auto& call : b->onClick.persistentCalls()) {
-      if (call.methodName == method) return b;
-    }
-  }
-  return nullptr;
-}
-
 /// The instruments on the desk (or wherever they were tossed), in the order the bot takes turns.
 Interactible* NearestInstrument(int kind, const Vec3& from) {
   std::vector<Interactible*> found;
@@ -111,6 +97,20 @@ Interactible* NearestInstrument(int kind, const Vec3& from) {
 
 }  // namespace
 
+bool Autoplay::Shown(const Ref<engine::ui::Button>& button) {
+  return button && button->gameObject()->activeInHierarchy();
+}
+
+// The reaction buttons name their manager's calls.
+engine::ui::Button* Autoplay::ButtonCalling(std::string_view method) {
+  for (engine::ui::Button* b : engine::FindObjectsOfType<engine::ui::Button>()) {
+    for (const auto& call : b->onClick.persistentCalls()) {
+      if (call.methodName == method) return b;
+    }
+  }
+  return nullptr;
+}
+
 Autoplay* Autoplay::Create() {
   GameObject* go = GameObject::Create("Autoplay");
   engine::DontDestroyOnLoad(go);
@@ -130,7 +130,17 @@ void Autoplay::OnDestroy() {
       tally_.instrumentsThrown);
 }
 
-void Autoplay::Update() { WatchBoard(); }
+void Autoplay::Update() {
+  WatchScenes();
+  WatchBoard();
+}
+
+void Autoplay::WatchScenes() {
+  const engine::Scene* active = engine::SceneManager::GetActiveScene();
+  // Only the game's own scenes: the engine's empty start-up scene is not one.
+  if (!active || active->buildIndex() < 0) return;
+  if (scenes_.empty() || scenes_.back() != active->name()) scenes_.push_back(active->name());
+}
 
 void Autoplay::WatchBoard() {
   FP::GameManager* gm = FindObjectOfType<FP::GameManager>();
@@ -167,8 +177,11 @@ std::string Autoplay::Summary(std::uint64_t errors) const {
     tasks += fmt::format("{}:{}", Assign_roles::NameOf(static_cast<Assign_roles::CustomEnum>(kind)),
                          tally_.tasksTicked[kind]);
   }
-  return fmt::format("autoplay: patients={} treated={} tasks={} errors={}", tally_.patientsCalled,
-                     tally_.patientsTreated, tasks, errors);
+  std::string scenes;
+  for (const std::string& name : scenes_) scenes += (scenes.empty() ? "" : ">") + name;
+  return fmt::format("autoplay: patients={} treated={} tasks={} errors={} tutorial={} scenes={}",
+                     tally_.patientsCalled, tally_.patientsTreated, tasks, errors,
+                     SettingsKeys::kTutorialCompleted.Get() == 1 ? "done" : "not-done", scenes);
 }
 
 bool Autoplay::TutorialHolds() const { return SettingsKeys::kTutorialCompleted.Get() == 0; }
@@ -195,9 +208,13 @@ engine::Routine Autoplay::AimAt(Vec3 point) {
   aimed_ = false;
   Ref<engine::FirstPersonController> player(FindObjectOfType<engine::FirstPersonController>());
   if (!player || !engine::Camera::main()) co_return;
+  // A locked cursor looks by its motion alone; a touch profile looks by a drag.
+  const bool byDrag = player->LooksByDrag();
   const Vec2 grab = DragPoint();
-  engine::InputInjector::MovePointer(grab);
-  engine::InputInjector::PressPointer();
+  if (byDrag) {
+    engine::InputInjector::MovePointer(grab);
+    engine::InputInjector::PressPointer();
+  }
   co_await engine::NextFrame();
   Vec2 drift{0.f};
   for (int frame = 0; frame < kAimFrames && player; ++frame) {
@@ -210,15 +227,16 @@ engine::Routine Autoplay::AimAt(Vec3 point) {
                                        player->maximumPitch);
     const float sensitivity = player->lookSensitivity;
     if (sensitivity <= 0.f) break;
+    const float up = player->invertY ? -1.f : 1.f;
     Vec2 drag{WrapDegrees(wantYaw - player->yaw()) / sensitivity,
-              (player->pitch() - wantPitch) / sensitivity};
+              up * (player->pitch() - wantPitch) / sensitivity};
     const float length = glm::length(drag);
     if (length < 0.05f) {
       aimed_ = true;
       break;
     }
     if (length > kDragPerFrame) drag *= kDragPerFrame / length;
-    if (glm::length(drift + drag) > kDragReach) {
+    if (byDrag && glm::length(drift + drag) > kDragReach) {
       // Lift and put the pointer down where the drag began, as a thumb would.
       engine::InputInjector::ReleasePointer();
       co_await engine::NextFrame();
@@ -232,7 +250,7 @@ engine::Routine Autoplay::AimAt(Vec3 point) {
     engine::InputInjector::MovePointerBy(drag);
     co_await engine::NextFrame();
   }
-  engine::InputInjector::ReleasePointer();
+  if (byDrag) engine::InputInjector::ReleasePointer();
   co_await engine::NextFrame();
 }
 
@@ -258,6 +276,7 @@ engine::Routine Autoplay::Click(Ref<engine::ui::Button> button) {
 
 engine::Routine Autoplay::Play() {
   for (;;) {
+    co_await PassMenus();
     co_await engine::Until([] {
       return FindObjectOfType<FP::UIManager>() && FindObjectOfType<FP::Hanger>() &&
              FindObjectOfType<FP::GameManager>() && FindObjectOfType<DetectionSystem>() &&
@@ -273,19 +292,22 @@ engine::Routine Autoplay::Play() {
       continue;
     }
     if (TutorialHolds()) {
-      if (!waitingForTutorial_) {
-        Log::Info("Autoplay: the first-run tutorial has the controls; waiting for it");
+      if (!waitingForTutorial_) co_await PlayTutorialPatient();
+      if (TutorialHolds()) {
+        // A step the game did not offer has been reported; a person would be stuck here too.
         waitingForTutorial_ = true;
+        co_await engine::Until([this] { return !TutorialHolds() || TutorialDialogueShows(); });
+        co_await ReadTutorialDialogue();
+        continue;
       }
-      co_await engine::Until([this] { return !TutorialHolds() || TutorialDialogueShows(); });
-      co_await ReadTutorialDialogue();
-      if (TutorialHolds()) continue;
-      waitingForTutorial_ = false;
+      co_await SendPatientAway();
       continue;
     }
     co_await React();
+    co_await Operate();
     co_await RemoveInsects();
     co_await DeliverBaby();
+    co_await Wash();
     co_await PunchForTears();
     co_await TreatWithAnInstrument();
     co_await SendPatientAway();

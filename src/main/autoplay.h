@@ -5,6 +5,9 @@
 // patient with the buzzer, taps it, takes an instrument from the desk, aims it at the patient,
 // tosses it back, and sends the patient away.
 //
+// From the first scene it waits out the splash and presses the main menu's Play button, as a person
+// would, before it plays (autoplay_menu.cpp).
+//
 // What a person would notice goes to the log as an error (a button that never shows, a patient
 // that never comes), so a run with --fail-on-error fails on it. While the first-run tutorial holds
 // the controls the bot waits for it.
@@ -14,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/runtime/routine.h"
@@ -49,6 +53,8 @@ class Autoplay : public engine::Behaviour {
     int dialogueLinesRead = 0;
     /// Board rows ticked, by ailment kind (indexed by `Assign_roles::CustomEnum`).
     std::array<int, kAilmentKinds> tasksTicked{};
+    /// Presses of the main menu's Play button.
+    int menuPlays = 0;
     int caterpillarsRemoved = 0;
     int babiesDelivered = 0;
     int punches = 0;
@@ -58,7 +64,8 @@ class Autoplay : public engine::Behaviour {
   const Tally& tally() const { return tally_; }
 
   /// The bot's last line on standard output, stable for scripts:
-  /// `autoplay: patients=N treated=M tasks=Kind:count,... errors=E`, every ailment kind listed.
+  /// `autoplay: patients=N treated=M tasks=Kind:count,... errors=E tutorial=done|not-done
+  /// scenes=A>B>C`, every ailment kind listed; the tutorial is done once its key is written.
   std::string Summary(std::uint64_t errors) const;
 
   void Start() override;
@@ -70,9 +77,13 @@ class Autoplay : public engine::Behaviour {
   static constexpr int kInstrumentKinds = 5;
 
   engine::Routine Play();
+  /// Returns once the clinic is up; on the splash it waits, on the main menu it clicks Play.
+  engine::Routine PassMenus();
   engine::Routine CallPatient();
   engine::Routine React();
   engine::Routine TreatWithAnInstrument();
+  /// Washes the patient on the hook with the water gun when it needs washing (autoplay_wash.cpp).
+  engine::Routine Wash();
   engine::Routine SendPatientAway();
 
   /// Drags the view until the screen centre points at `point`; sets aimed_.
@@ -88,11 +99,35 @@ class Autoplay : public engine::Behaviour {
   engine::Vec2 DragPoint() const;
   /// Whether the first-run tutorial has the controls.
   bool TutorialHolds() const;
+  static bool Shown(const engine::Ref<engine::ui::Button>& button);
+  /// The HUD button whose click runs `method`.
+  static engine::ui::Button* ButtonCalling(std::string_view method);
   /// Tutorial (autoplay_tutorial.cpp): whether its dialogue box shows, and reading it to its end.
   bool TutorialDialogueShows() const;
   engine::Routine ReadTutorialDialogue();
+  /// Treats the tutorial patient step by step as its dialogues ask.
+  engine::Routine PlayTutorialPatient();
+  /// Waits for the dialogue a finished step brings and reads it; sets held_.
+  engine::Routine TutorialStepDone(const char* step);
+  /// Presses the action button (sets held_) or the subtask button (sets held_) on `target`.
+  engine::Routine UseInTutorial(engine::Ref<engine::GameObject> target, const char* what);
+  engine::Routine TreatInTutorial(engine::Ref<engine::GameObject> target, const char* what);
+  /// Lets go of the instrument in hand with a short toss.
+  engine::Routine PutToolDown();
+  /// Notes each scene the bot plays in, for the summary.
+  void WatchScenes();
   /// Counts the rows of the patient on the hook as the board ticks them.
   void WatchBoard();
+  /// Operation (autoplay_operation.cpp): the scalpel on the marked belly, the tweezers on each
+  /// worm, the stapler on each open wound, as the patient on the hook needs them.
+  engine::Routine Operate();
+  /// Puts the instrument of `kind` (the turn order above) in the hand; sets held_.
+  engine::Routine TakeInstrument(int kind);
+  /// Aims the instrument in hand at `part`, presses the subtask button and waits for the hand to
+  /// come back; sets held_.
+  engine::Routine UseOn(engine::Ref<engine::GameObject> part);
+  /// Tosses the instrument in hand back towards where its kind first lay.
+  engine::Routine TossBack();
   /// Hand procedures and the scanner (autoplay_insects.cpp): pulling off a caterpillar and
   /// delivering a baby with empty hands, a punch now and then, and a scan with the scanner held.
   engine::Routine RemoveInsects();
@@ -109,7 +144,11 @@ class Autoplay : public engine::Behaviour {
   /// The patient whose rows are being watched, and which of its rows were counted.
   engine::Ref<engine::GameObject> watched_;
   std::vector<bool> rowsCounted_;
+  /// The kind in hand, taken by the operation; -1 when the hand is empty.
+  int kindInHand_ = -1;
   bool waitingForTutorial_ = false;
+  /// The scenes played in, in order, each once per visit.
+  std::vector<std::string> scenes_;
   bool aimed_ = false;
   bool clicked_ = false;
   bool held_ = false;

@@ -12,6 +12,9 @@
 
 namespace orchard {
 
+/// The longest run `--seconds` accepts (about 11 days of game time).
+inline constexpr double kMaxRunSeconds = 1e6;
+
 struct RunOptions {
   bool headless = false;
   /// Non-empty: render the last frame into this PNG (implies the manual clock).
@@ -29,7 +32,7 @@ struct RunOptions {
   engine::LogLevel logLevel = engine::LogLevel::Info;
   std::string logFile;
   bool failOnError = false;
-  /// Play the clinic with the bot (starting at "GamePlay" unless a scene is named).
+  /// Play with the bot: from the first scene it passes the splash and the menu to the clinic.
   bool autoplay = false;
 };
 

@@ -95,6 +95,11 @@ void TutorialManager::Toturial_complete() {
   Enable_tools_intrections();
 }
 
+bool TutorialManager::DialogueShowing() const {
+  const GameObject* panel = dialoguePanel.Get();
+  return panel && panel->activeInHierarchy();
+}
+
 void TutorialManager::PopIn(std::size_t i) {
   if (GameObject* go = ToolsToActivate[i].Get()) {
     go->SetActive(true);

@@ -63,6 +63,9 @@ class TutorialManager : public SceneSingleton<TutorialManager> {
   void Enable_tools_intrections();
   void Toturial_complete();
 
+  /// True while the dialogue box is open.
+  bool DialogueShowing() const;
+
   static void Reflect(engine::Reflector<TutorialManager>& r);
 
  private:

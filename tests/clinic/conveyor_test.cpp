@@ -218,22 +218,48 @@ TEST_F(ConveyorTest, AfterThePressTheHandReturnsBesideAPlayerWhoTurnedMeanwhile)
   EXPECT_TRUE(Near(rightHand->transform()->localPosition(), rest));
 }
 
+// One second into the ride the tutorial's patient comes and, while the buzzer's dialogue is still
+// open, the action controls go; a dialogue already read has given them back for good.
 TEST_F(ConveyorTest, TheHudHidesForThePressAndTheTutorialHidesTheActionsOneSecondIntoTheRide) {
   auto* hud = world.Add<FP::UIManager>("HUD");
   auto* group = world.Create("HudGroup")->AddComponent<engine::ui::CanvasGroup>();
   GameObject* actions = world.Create("Action_Group");
   hud->_canvasGroup = group;
   hud->Action_Group = actions;
+  GameObject* box = world.Create("DialogueBox");
+  box->SetActive(false);
+  tutorial->dialoguePanel = box;
+  buzzerDialogue->dialogueLines = {"Here comes your first patient."};
   world.Step();
 
   buzzer->Execute();
   EXPECT_FALSE(group->gameObject()->activeSelf()) << "scripted hand moves hide the HUD";
   ASSERT_TRUE(world.RunUntil([&] { return hanger->ismoving; }, 1.5));
   EXPECT_TRUE(group->gameObject()->activeSelf());
-  EXPECT_TRUE(actions->activeSelf());
+  EXPECT_TRUE(box->activeSelf()) << "the buzzer's dialogue is open";
+  actions->SetActive(true);
   world.RunFor(1.05);
   EXPECT_FALSE(actions->activeSelf()) << "the tutorial talks over the action controls";
   EXPECT_TRUE(gm->Current_Fruit);
+}
+
+TEST_F(ConveyorTest, ABuzzerDialogueReadWithinTheFirstSecondLeavesTheActionsShown) {
+  auto* hud = world.Add<FP::UIManager>("HUD");
+  GameObject* actions = world.Create("Action_Group");
+  hud->Action_Group = actions;
+  GameObject* box = world.Create("DialogueBox");
+  tutorial->dialoguePanel = box;
+  buzzerDialogue->dialogueLines = {"Here comes your first patient."};
+  world.Step();
+
+  buzzer->Execute();
+  ASSERT_TRUE(world.RunUntil([&] { return hanger->ismoving; }, 1.5));
+  buzzerDialogue->ShowNextLine();
+  EXPECT_FALSE(box->activeSelf());
+  EXPECT_TRUE(actions->activeSelf());
+  world.RunFor(1.05);
+  EXPECT_TRUE(gm->Current_Fruit);
+  EXPECT_TRUE(actions->activeSelf()) << "nothing would bring them back";
 }
 
 TEST_F(ConveyorTest, FirstPressOnAFreshInstallBringsTheTutorialPatientAndKeepsTheBuzzerLocked) {

@@ -442,9 +442,24 @@ TEST_F(ToolsReactionTest, FacingTheHeartsShowHalfASecondAfterTheTapAndHideTwoSec
 TEST_F(ToolsReactionTest, HeartsSequenceSurvivesThePatientLeaving) {
   gm->Towards_player = true;
   tools->Fruit_Tap();
+  const engine::Ref<Attachables> gone(marks);
+  world.ClearLogs();  // the bare fixture's hands have no tap animation; that warning is theirs
   engine::Destroy(gm->Current_Fruit.Get());
   world.RunFor(3.0);
-  SUCCEED();
+  EXPECT_FALSE(gone) << "the patient went with its hearts";
+  for (const auto& line : world.logs()) {
+    EXPECT_EQ(line.level, engine::LogLevel::Info) << line.text;
+  }
+  // The next patient's tap runs its own sequence as usual.
+  GameObject* next = world.Create("Next");
+  marks = next->AddComponent<Attachables>();
+  GameObject* heart = world.Create("Heart", next->transform());
+  heart->SetActive(false);
+  marks->Hearts.push_back(heart);
+  gm->Current_Fruit = next;
+  tools->Fruit_Tap();
+  world.RunFor(0.55);
+  EXPECT_TRUE(HeartsShown());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "clinic/game_manager.h"
 #include "interaction/attachables.h"
 #include "platform/anim/anim.h"
+#include "platform/camera/impulse_source.h"
 #include "platform/input/input_injector.h"
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
@@ -234,6 +235,8 @@ class PunchTest : public ProcedureTest {
     particles = world.Add<engine::ParticleSystem>("Punch_Particles");
     particles->playOnAwake = false;
     gm->Punch_Particles = particles;
+    shaker = world.Add<engine::ImpulseSource>("Shaker");
+    gm->DefaultCameraShaker = shaker;
     fruit = world.Create("Patient");
     marks = fruit->AddComponent<Attachables>();
     angry = world.Create("Angry_Symbol", fruit->transform());
@@ -246,6 +249,7 @@ class PunchTest : public ProcedureTest {
   }
   FP::GameManager* gm = nullptr;
   engine::ParticleSystem* particles = nullptr;
+  engine::ImpulseSource* shaker = nullptr;
   GameObject* fruit = nullptr;
   Attachables* marks = nullptr;
   GameObject* angry = nullptr;
@@ -257,13 +261,14 @@ TEST_F(PunchTest, HitFrameFiresTheEffectTheSoundAndTheShakeEvenWithoutTears) {
   world.Step();
   EXPECT_TRUE(particles->isPlaying());
   EXPECT_EQ(TimesPlayed(hands->Punch_audio), 1);
-  EXPECT_TRUE(world.Logged("Shake_works"));
+  EXPECT_EQ(shaker->impulseCount(), 1u);
 
   // No patient on the hook: still the effect and the sound.
   gm->Current_Fruit = engine::Ref<GameObject>();
   hands->Punch_particles();
   world.Step();
   EXPECT_EQ(TimesPlayed(hands->Punch_audio), 2);
+  EXPECT_EQ(shaker->impulseCount(), 2u);
 }
 
 TEST_F(PunchTest, AngrySymbolFollowsTheClipEventsAndSkipsAPatientWithoutMarks) {

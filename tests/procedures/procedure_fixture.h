@@ -45,6 +45,14 @@ class ProcedureTest : public engine::testing::WorldTest {
     for (const auto& record : voices().history()) count += record.clip.get() == clip.get();
     return count;
   }
+  /// Lines at warning level or above, one per line, for failure messages.
+  std::string Problems() const {
+    std::string out;
+    for (const auto& line : world.logs()) {
+      if (line.level != engine::LogLevel::Info) out += line.text + "\n";
+    }
+    return out;
+  }
   /// The one-shot output the clinic's sounds go through.
   void ClinicOutput() {
     auto* tools = world.Add<ToolsManager>("Tools");

@@ -149,27 +149,26 @@ void FullBodyBipedIK::Measure() {
 
 void FullBodyBipedIK::LeanSpine(float weight) {
   if (!(spineWeight > 0.f) || references.spine.empty()) return;
+  Transform* base = references.spine.front().Get();
+  if (!base) return;
+  // The pull of the hands on their shoulders, averaged over the arms that pull.
   Vec3 pull(0.f);
+  Vec3 shoulders(0.f);
   int pulling = 0;
   for (Limb limb : {Limb::LeftArm, Limb::RightArm}) {
     const LimbBones b = BonesOf(references, limb);
     const float w = weight * Weight(Effector(limb).positionWeight);
     if (!b.Complete() || !lengths_[static_cast<int>(limb)].valid || w <= 0.f) continue;
     pull += (Effector(limb).GoalPosition() - b.end->position()) * w;
+    shoulders += b.root->position();
     ++pulling;
   }
   if (pulling == 0) return;
-  pull *= Weight(spineWeight) / static_cast<float>(pulling);
-  Transform* base = references.spine.front().Get();
-  Transform* chest = references.spine.back().Get();
-  if (!base || !chest || base == chest) {
-    if (!base) return;
-    chest = base;
-  }
-  const Vec3 pivot = references.pelvis ? references.pelvis->position() : base->position();
-  const Vec3 from = chest->position() - pivot;
+  const float n = static_cast<float>(pulling);
+  pull *= Weight(spineWeight) / n;
+  const Vec3 from = shoulders / n - base->position();
   const Quat turn = ik_detail::FromTo(from, from + pull);
-  // Each spine bone takes an equal share; children follow, so the chest turns by all of it.
+  // Each spine bone takes an equal share; children follow, so the top turns by all of it.
   const float share = 1.f / static_cast<float>(references.spine.size());
   const Quat step = glm::slerp(math::Identity(), turn, share);
   for (const Ref<Transform>& ref : references.spine) {

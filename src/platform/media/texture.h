@@ -1,7 +1,7 @@
 #pragma once
 // Texture: an RGBA8 picture kept on the CPU, rows top to bottom, with a slot for the renderer's
 // GPU copy. Asset prefix "tex":
-//   content/textures/<Name>.png      any PNG (also JPEG, BMP, TGA: whatever stb_image reads)
+//   content/textures/<Name>.png      a PNG of 8 bits per channel (grey, RGB, palette, alpha)
 //   content/textures/<Name>.tex.json { "color": [r, g, b, a] (0..1) | "#RRGGBB" | "#RRGGBBAA",
 //                                      "width": 4, "height": 4 }
 // Pictures are outside input: at most kMaxDimension per side and kMaxBytes of pixels.
@@ -35,6 +35,25 @@ class Texture {
   std::uint32_t gpuHandle = 0;
   /// Whoever changes `pixels` bumps this, so the renderer knows to upload again.
   std::uint32_t revision = 0;
+  /// Pixels changed since revision `changedSince`, as [x0, x1) x [y0, y1); empty when the whole
+  /// picture may have changed. A renderer holding revision `changedSince` uploads only this.
+  struct Rect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+  };
+  Rect changedRect;
+  std::uint32_t changedSince = 0;
+  /// The revision the rectangle was last grown at; a bump by anyone else voids the rectangle.
+  std::uint32_t changedAt = 0;
+  /// Whether a copy at `revision` can be brought up to date from `changedRect` alone.
+  bool CanUpdateRect(std::uint32_t held) const {
+    return !changedRect.empty() && changedAt == revision && held == changedSince;
+  }
+
+  /// Records a change of the pixels in [x0, x1) x [y0, y1) and bumps the revision.
+  void MarkRectChanged(int x0, int y0, int x1, int y1);
+  /// Records a change anywhere: the next upload sends the whole picture.
+  void MarkChanged();
 
   /// A width x height texture of one colour; fails when the size is out of range.
   static serial::Result<std::shared_ptr<Texture>> Solid(int width, int height, Color color);
@@ -47,7 +66,8 @@ class Texture {
   void SetPixel(int x, int y, Color color);
 };
 
-/// Decodes a PNG/JPEG/BMP/TGA/GIF picture (downloaded or read from a file) to RGBA8.
+/// Decodes a PNG picture (downloaded or read from a file) to RGBA8. Recognised by its signature,
+/// whatever the name says; 16-bit and oversized pictures are refused before any decoding.
 serial::Result<std::shared_ptr<Texture>> LoadImageFromMemory(std::span<const std::uint8_t> bytes);
 
 /// Loads content/textures/<name>.png or <name>.tex.json (what "tex:<name>" resolves to).

@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/render/font_atlas.h"
@@ -247,6 +248,7 @@ GlRenderer::~GlRenderer() {
   for (const Program* p : {&lit_, &outline_, &batch_, &ui_}) {
     if (p->id) glDeleteProgram(p->id);
   }
+  ReleaseSceneBuffer();
   glDeleteTextures(1, &white_);
   glDeleteVertexArrays(1, &streamVao_);
   glDeleteVertexArrays(1, &uiVao_);
@@ -343,7 +345,19 @@ std::uint32_t GlRenderer::TextureFor(const Texture* texture) {
   }
   slot->lastUsed = frame_;
   glBindTexture(GL_TEXTURE_2D, slot->id);
-  if (slot->revision != texture->revision) {
+  if (slot->revision != texture->revision && texture->CanUpdateRect(slot->revision)) {
+    // Painting touches a small patch per frame: send only the rows and columns it changed.
+    const Texture::Rect& r = texture->changedRect;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, texture->width);
+    glTexSubImage2D(
+        GL_TEXTURE_2D, 0, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0, GL_RGBA, GL_UNSIGNED_BYTE,
+        texture->pixels.data() + (static_cast<std::size_t>(r.y0) * texture->width + r.x0) * 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    slot->revision = texture->revision;
+    const_cast<Texture*>(texture)->changedRect = {};
+  } else if (slot->revision != texture->revision) {
+    const_cast<Texture*>(texture)->changedRect = {};
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->width, texture->height, 0, GL_RGBA,
                  GL_UNSIGNED_BYTE, texture->pixels.data());
@@ -388,8 +402,30 @@ std::uint32_t GlRenderer::FontTexture(const FontAtlas& atlas) {
 
 void GlRenderer::Submit(const RenderFrame& frame) {
   ++frame_;
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-  glViewport(0, 0, width_, height_);
+  const bool scaled = std::abs(frame.renderScale - 1.f) > 1e-3f && !frame.passes.empty();
+  if (scaled) {
+    const int w = std::max(1, static_cast<int>(std::lround(width_ * frame.renderScale)));
+    const int h = std::max(1, static_cast<int>(std::lround(height_ * frame.renderScale)));
+    PrepareSceneBuffer(w, h);
+    DrawPasses(frame, scene_.framebuffer, w, h);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_.framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer_);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glViewport(0, 0, width_, height_);
+  } else {
+    ReleaseSceneBuffer();
+    DrawPasses(frame, framebuffer_, width_, height_);
+  }
+  DrawUi(frame);
+  glBindVertexArray(0);
+  if (frame_ % 120 == 0) CollectGarbage();
+}
+
+void GlRenderer::DrawPasses(const RenderFrame& frame, std::uint32_t framebuffer, int width,
+                            int height) {
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glViewport(0, 0, width, height);
   glDepthMask(GL_TRUE);
   glStencilMask(0xFF);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -397,9 +433,35 @@ void GlRenderer::Submit(const RenderFrame& frame) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   glActiveTexture(GL_TEXTURE0);
   for (const CameraPass& pass : frame.passes) DrawPass(frame, pass);
-  DrawUi(frame);
-  glBindVertexArray(0);
-  if (frame_ % 120 == 0) CollectGarbage();
+}
+
+void GlRenderer::PrepareSceneBuffer(int width, int height) {
+  if (scene_.framebuffer && scene_.width == width && scene_.height == height) return;
+  ReleaseSceneBuffer();
+  glGenFramebuffers(1, &scene_.framebuffer);
+  glGenTextures(1, &scene_.color);
+  glBindTexture(GL_TEXTURE_2D, scene_.color);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glGenRenderbuffers(1, &scene_.depthStencil);
+  glBindRenderbuffer(GL_RENDERBUFFER, scene_.depthStencil);
+  // The outline pass needs the stencil as much as the full-size target has it.
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+  glBindFramebuffer(GL_FRAMEBUFFER, scene_.framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, scene_.color, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                            scene_.depthStencil);
+  scene_.width = width;
+  scene_.height = height;
+}
+
+void GlRenderer::ReleaseSceneBuffer() {
+  if (!scene_.framebuffer) return;
+  glDeleteFramebuffers(1, &scene_.framebuffer);
+  glDeleteTextures(1, &scene_.color);
+  glDeleteRenderbuffers(1, &scene_.depthStencil);
+  scene_ = SceneBuffer{};
 }
 
 void GlRenderer::SetLights(const RenderFrame& frame, const CameraPass& pass) {

@@ -30,6 +30,11 @@ class GlRenderer final : public RenderBackend {
   /// Blocks until every command has run (timing GL submission).
   void Finish();
 
+  /// The size of the offscreen buffer the last scaled frame drew its 3D view into; 0 x 0 while
+  /// frames draw at full size.
+  int sceneBufferWidth() const { return scene_.width; }
+  int sceneBufferHeight() const { return scene_.height; }
+
   /// GPU objects held for meshes and textures; unused ones are freed after a while.
   std::size_t cachedMeshes() const;
   std::size_t cachedTextures() const;
@@ -53,7 +58,16 @@ class GlRenderer final : public RenderBackend {
     std::int64_t lastUsed = 0;
   };
 
+  /// The offscreen target of a scaled 3D view.
+  struct SceneBuffer {
+    std::uint32_t framebuffer = 0, color = 0, depthStencil = 0;
+    int width = 0, height = 0;
+  };
+
   GlRenderer() = default;
+  void PrepareSceneBuffer(int width, int height);
+  void ReleaseSceneBuffer();
+  void DrawPasses(const RenderFrame& frame, std::uint32_t framebuffer, int width, int height);
   bool Build(std::string& error);
   const GpuMesh& MeshFor(const Mesh& mesh);
   std::uint32_t TextureFor(const Texture* texture);
@@ -76,6 +90,7 @@ class GlRenderer final : public RenderBackend {
   std::vector<GpuMesh> meshes_;
   std::vector<GpuTexture> textures_;
   std::int64_t frame_ = 0;
+  SceneBuffer scene_;
 };
 
 }  // namespace engine::render

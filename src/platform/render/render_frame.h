@@ -83,6 +83,9 @@ struct UiBatch {
 struct RenderFrame {
   int width = 0;
   int height = 0;
+  /// The 3D passes are drawn at this fraction of the target's size and stretched over it; the UI
+  /// is drawn at full size.
+  float renderScale = 1.f;
   Color clearColor{0.19f, 0.30f, 0.47f, 1.f};
   Color ambient{0.35f, 0.35f, 0.38f, 1.f};
   std::vector<LightItem> lights;

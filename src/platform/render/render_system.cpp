@@ -1,6 +1,7 @@
 #include "platform/render/render_system.h"
 
 #include <algorithm>
+#include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/render/camera.h"
@@ -228,10 +229,16 @@ std::size_t RenderFrame::DrawCount() const {
   return n;
 }
 
+void RenderSystem::SetRenderScale(float scale) {
+  if (std::isnan(scale)) return;
+  renderScale_ = std::clamp(scale, kMinRenderScale, kMaxRenderScale);
+}
+
 void RenderSystem::BuildFrame(RenderFrame& frame, int width, int height) {
   frame.Reset();
   frame.width = width;
   frame.height = height;
+  frame.renderScale = renderScale_;
   frame.clearColor = clearColor;
   frame.ambient = ambientLight;
   Gathered& g = tGathered;

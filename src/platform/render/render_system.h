@@ -30,6 +30,13 @@ class RenderSystem final : public EngineSystem {
 
   Color clearColor{0.19f, 0.30f, 0.47f, 1.f};
   Color ambientLight{0.35f, 0.35f, 0.38f, 1.f};
+  static constexpr float kMinRenderScale = 0.25f;
+  static constexpr float kMaxRenderScale = 2.f;
+  /// The size of the 3D view against the target, kept within [kMinRenderScale, kMaxRenderScale];
+  /// a value that is not a number leaves it unchanged.
+  void SetRenderScale(float scale);
+  float renderScale() const { return renderScale_; }
+
   /// Drawn after the frame (the debug overlay).
   std::function<void()> afterSubmit;
 
@@ -45,6 +52,7 @@ class RenderSystem final : public EngineSystem {
   std::unique_ptr<RenderBackend> backend_;
   RenderFrame frame_;
   std::int64_t submitted_ = 0;
+  float renderScale_ = 1.f;
 };
 
 /// The view matrix GL expects (right-handed, looking down -Z) for a camera pose in the engine's

@@ -22,6 +22,7 @@ constexpr bool kPooled = true;
 constexpr std::size_t kGranule = 16;
 constexpr std::size_t kMaxPooled = 1024;
 constexpr std::size_t kPerChunk = 64;
+constexpr std::align_val_t kChunkAlignment{64};
 
 // Never returns memory to the system: components are reused across scenes anyway.
 class SizeClassPool {
@@ -38,8 +39,9 @@ class SizeClassPool {
  private:
   void Grow(std::size_t cls) {
     const std::size_t bytes = (cls + 1) * kGranule;
-    // operator new aligns to 16, and every size class is a multiple of 16.
-    auto* chunk = static_cast<std::byte*>(::operator new(bytes* kPerChunk));
+    // Chunks start on a cache line, so a class whose size is whole lines (the transform) keeps
+    // every object on a line boundary; every size class is a multiple of 16 for the rest.
+    auto* chunk = static_cast<std::byte*>(::operator new(bytes* kPerChunk, kChunkAlignment));
     auto& free = free_[cls];
     // Reverse order so allocations hand out ascending addresses.
     for (std::size_t i = kPerChunk; i-- > 0;) free.push_back(chunk + i * bytes);

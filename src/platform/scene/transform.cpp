@@ -11,6 +11,9 @@
 
 namespace engine {
 
+// Whole cache lines: the pools then start every transform on a line boundary (see the layout).
+static_assert(sizeof(Transform) % 64 == 0);
+
 void Transform::MarkDirty() {
   ++version_;
   if (watcher_) watcher_->WorldPoseChanged();
@@ -213,7 +216,7 @@ void Transform::SetSiblingIndex(int index) {
     MoveTo(parent_->children_, this, index);
   } else if (Scene* s = gameObject()->scene()) {
     // Roots are siblings in their scene; the finders walk them in this order.
-    MoveTo(s->roots_, gameObject(), index);
+    s->roots_.MoveTo(gameObject(), index);
   }
 }
 

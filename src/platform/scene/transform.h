@@ -2,6 +2,8 @@
 // Transform: position, rotation and scale of a game object, and its place in the hierarchy.
 // World values are cached and recomputed lazily; a dirty transform has only dirty descendants.
 
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -100,17 +102,24 @@ class Transform : public Component {
   void Attach(Transform* parent, int index);
   void Detach();
 
+  // Laid out for the writes that happen every frame (tweens, animators, the physics write-back):
+  // a position write reads and writes only the first group, which shares one cache line once
+  // the transform sits on a 64-byte boundary (the component pools place it so).
   Vec3 localPosition_{0, 0, 0};
-  Quat localRotation_{1, 0, 0, 0};
-  Vec3 localScale_{1, 1, 1};
-  Transform* parent_ = nullptr;
-  std::vector<Transform*> children_;
-  mutable Mat4 world_{1.f};
-  mutable Quat worldRotation_{1, 0, 0, 0};
-  mutable Vec3 worldScale_{1, 1, 1};
   mutable bool dirty_ = false;
   std::uint64_t version_ = 0;
   Watcher* watcher_ = nullptr;
+  Transform* parent_ = nullptr;
+  // Rotation and scale writes, the hierarchy walk and the cached world pose.
+  Quat localRotation_{1, 0, 0, 0};
+  Vec3 localScale_{1, 1, 1};
+  std::vector<Transform*> children_;
+  mutable Quat worldRotation_{1, 0, 0, 0};
+  mutable Vec3 worldScale_{1, 1, 1};
+  mutable Mat4 world_{1.f};
+  // Rounds the size up to whole cache lines, so that every transform of a pool chunk starts on
+  // a line boundary like the first.
+  [[maybe_unused]] std::byte linePadding_[44]{};
 };
 
 }  // namespace engine

@@ -5,15 +5,13 @@
 #include "platform/runtime/log.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/transform.h"
+#include "platform/tween/tween_system.h"
 
 namespace engine {
 namespace {
 
-// Every component that has awoken; Refs skip destroyed ones.
-std::vector<Ref<TweenAnimation>>& Registry() {
-  static std::vector<Ref<TweenAnimation>> registry;
-  return registry;
-}
+// Every component of the running engine that has awoken; Refs skip destroyed ones.
+std::vector<Ref<TweenAnimation>>& Registry() { return tween::TweenSystem::Get().Animations(); }
 
 void Register(TweenAnimation& a) {
   auto& reg = Registry();
@@ -116,7 +114,10 @@ void TweenAnimation::Reflect(Reflector<TweenAnimation>& r) {
 void TweenAnimation::Awake() { Register(*this); }
 
 void TweenAnimation::Start() {
-  if (!tween_) tween_ = Build();
+  // A control call before Start (a restart from another component's Start) has built the tween
+  // and set it going; pausing it now would undo that.
+  if (tween_) return;
+  tween_ = Build();
   if (tween_ && !autoPlay) tween_.Pause();
 }
 

@@ -20,6 +20,10 @@
 #include "platform/runtime/engine.h"
 #include "platform/tween/tween.h"
 
+namespace engine {
+class TweenAnimation;
+}
+
 namespace engine::tween {
 
 enum class Kind : std::uint8_t {
@@ -247,6 +251,10 @@ class TweenSystem final : public EngineSystem {
   void AddSequenceCallback(std::uint32_t seq, double start, Callback fn);
   void AddSequenceInterval(std::uint32_t seq, double seconds);
 
+  /// The tween animations placed in this engine's scenes that have awoken, for the by-id
+  /// controls; refs to destroyed ones read null.
+  std::vector<Ref<TweenAnimation>>& Animations() { return animations_; }
+
  private:
   // Marks a region where tween code may call user callbacks; frees pending kills on leaving.
   struct Busy {
@@ -311,6 +319,7 @@ class TweenSystem final : public EngineSystem {
   std::vector<std::uint32_t> pending_;
   int busy_ = 0;
   int live_ = 0;
+  std::vector<Ref<TweenAnimation>> animations_;
 };
 
 }  // namespace engine::tween

@@ -1,5 +1,6 @@
 #pragma once
-// Button: onClick runs on a click (press and release on the button) while it is interactable.
+// Button: onClick runs on a click (press and release on the button), or on Enter while it is
+// selected, while it is interactable.
 
 #include "platform/event/event.h"
 #include "platform/ui/selectable.h"
@@ -11,6 +12,7 @@ class Button : public Selectable {
   Event<> onClick;
 
   void OnPointerClick(PointerEventData& data) override;
+  void OnSubmit() override;
 
   static void Reflect(Reflector<Button>& r);
 };

@@ -177,6 +177,7 @@ void EventSystem::Poll() {
   UpdateLayout();
   RoutePointers();
   DeliverScrolls();
+  Navigate();
 }
 
 void EventSystem::AfterLateUpdate() { UpdateLayout(); }

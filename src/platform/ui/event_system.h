@@ -11,6 +11,14 @@
 // that hit no raycast target go on to world colliders: the input system asks this system's hit
 // test (Input::IsPointerOverUi) and leaves presses over the UI alone.
 //
+// Keyboard (navigation.cpp), after the pointers: Tab / Shift+Tab step the selection through the
+// reachable controls in reading order (rows top to bottom, each left to right), the arrows move
+// it to the nearest reachable control that way (a selected slider takes the arrows along it
+// first), Enter submits the selected control, and a KeyShortcut's key submits its control. A
+// control is reachable when a press at its centre would reach it: shown, interactable, and not
+// under another graphic (a modal panel, a loading overlay). The first key with nothing selected
+// selects the control marked firstSelected, else the first control in reading order.
+//
 // Touches are pointers by finger id; while any touch is down the mouse (which mirrors the primary
 // touch) is ignored. The wheel arrives through Scroll() until Input reports one.
 
@@ -20,10 +28,12 @@
 #include "platform/runtime/engine.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/pointer_event.h"
+#include "platform/ui/selectable.h"
 
 namespace engine::ui {
 
 class Graphic;
+class Selectable;
 
 struct RaycastResult {
   Ref<Graphic> graphic;
@@ -60,6 +70,15 @@ class EventSystem final : public EngineSystem {
   /// The object a held pointer pressed (null when none is held or it hit no control).
   GameObject* PressedObject(int pointerId = -1) const;
 
+  /// The control with keyboard focus; null when none is (or it is gone).
+  Selectable* selected() const;
+  /// Moves the focus, hiding the old control's selection mark and showing the new one's.
+  void SetSelected(Selectable* control);
+  /// Whether a press at the control's centre would reach it now.
+  bool IsReachable(const Selectable& control);
+  /// Reachable interactable controls in reading order.
+  std::vector<Selectable*> NavigableControls();
+
   void UpdateLayout();
   void Register(Canvas& canvas);
   void Unregister(Canvas& canvas);
@@ -85,11 +104,17 @@ class EventSystem final : public EngineSystem {
   void Move(Pointer& p, Vec2 position);
   void Release(Pointer& p, const std::optional<RaycastResult>& hit);
   void DeliverScrolls();
+  void Navigate();
+  void Step(int by);
+  void MoveSelection(MoveDirection direction);
+  void Submit(Selectable& control);
+  void RunShortcuts();
 
   std::vector<Ref<Canvas>> canvases_;
   std::uint64_t nextSerial_ = 1;
   std::vector<Pointer> pointers_;
   std::vector<PendingScroll> scrolls_;
+  Ref<Selectable> selected_;
 };
 
 /// The press target for a hit object: the nearest object at or above it with a control.

@@ -4,6 +4,7 @@
 #include "platform/runtime/engine.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas_group.h"
+#include "platform/ui/event_system.h"
 #include "platform/ui/toggle.h"
 
 namespace engine::ui {
@@ -16,10 +17,30 @@ ORCHARD_REGISTER_TYPE(engine::ui::ToggleGroup, "ToggleGroup")
 void Selectable::Reflect(Reflector<Selectable>& r) {
   r.Field("interactable", &Selectable::interactable);
   r.Field("targetGraphic", &Selectable::targetGraphic);
+  r.Field("selectionMark", &Selectable::selectionMark);
+  r.Field("firstSelected", &Selectable::firstSelected);
 }
 
 bool Selectable::IsInteractable() const {
   return interactable && isActiveAndEnabled() && EffectiveGroupState(*gameObject()).interactable;
+}
+
+bool Selectable::IsSelected() const {
+  const EventSystem* es = EventSystem::Find();
+  return es && es->selected() == this;
+}
+
+// A mark left on in the content would claim a selection nobody made.
+void Selectable::Awake() {
+  if (GameObject* mark = selectionMark.Get()) mark->SetActive(false);
+}
+
+void Selectable::OnDisable() {
+  if (EventSystem* es = EventSystem::Find(); es && es->selected() == this) es->SetSelected(nullptr);
+}
+
+void Selectable::OnPointerEnter(PointerEventData&) {
+  if (IsInteractable()) EventSystem::Get().SetSelected(this);
 }
 
 void Button::Reflect(Reflector<Button>& r) {
@@ -28,6 +49,10 @@ void Button::Reflect(Reflector<Button>& r) {
 }
 
 void Button::OnPointerClick(PointerEventData&) {
+  if (IsInteractable()) onClick.Invoke();
+}
+
+void Button::OnSubmit() {
   if (IsInteractable()) onClick.Invoke();
 }
 
@@ -40,6 +65,7 @@ void Toggle::Reflect(Reflector<Toggle>& r) {
 }
 
 void Toggle::Awake() {
+  Selectable::Awake();
   if (Graphic* g = graphic.Get()) g->SetEnabled(isOn_);
 }
 
@@ -59,7 +85,9 @@ void Toggle::Set(bool on, bool notify) {
   if (notify) onValueChanged.Invoke(on);
 }
 
-void Toggle::OnPointerClick(PointerEventData&) {
+void Toggle::OnPointerClick(PointerEventData&) { OnSubmit(); }
+
+void Toggle::OnSubmit() {
   if (!IsInteractable()) return;
   // A group that must keep one on ignores a click on the one that is on.
   if (isOn_ && group && group->isActiveAndEnabled() && !group->allowSwitchOff) return;

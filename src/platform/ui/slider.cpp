@@ -55,6 +55,7 @@ float Slider::Constrain(float v) const {
 }
 
 void Slider::Awake() {
+  Selectable::Awake();
   value_ = Constrain(value_);
   UpdateVisuals();
 }
@@ -114,6 +115,21 @@ void Slider::OnPointerDown(PointerEventData& data) {
 
 void Slider::OnDrag(PointerEventData& data) {
   if (IsInteractable()) FollowPointer(data);
+}
+
+bool Slider::OnMove(MoveDirection move) {
+  if (!IsInteractable()) return false;
+  const bool vertical = Vertical(direction);
+  int sign = 0;
+  if (!vertical && move == MoveDirection::Right) sign = 1;
+  if (!vertical && move == MoveDirection::Left) sign = -1;
+  if (vertical && move == MoveDirection::Up) sign = 1;
+  if (vertical && move == MoveDirection::Down) sign = -1;
+  if (sign == 0) return false;
+  if (Reversed(direction)) sign = -sign;
+  const float step = wholeNumbers ? 1.f : (maxValue - minValue) * 0.1f;
+  SetValue(value() + static_cast<float>(sign) * step);
+  return true;
 }
 
 }  // namespace engine::ui

@@ -32,6 +32,8 @@ class Slider : public Selectable, public tween::FloatTarget {
   void OnPointerDown(PointerEventData& data) override;
   bool HandlesDrag() const override { return true; }
   void OnDrag(PointerEventData& data) override;
+  /// The arrows along the slider step the value by a tenth of its range (1 for whole numbers).
+  bool OnMove(MoveDirection direction) override;
 
   float GetTweenFloat() const override { return value(); }
   void SetTweenFloat(float v) override { SetValue(v); }

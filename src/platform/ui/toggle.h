@@ -22,6 +22,7 @@ class Toggle : public Selectable {
 
   void Awake() override;
   void OnPointerClick(PointerEventData& data) override;
+  void OnSubmit() override;
 
   static void Reflect(Reflector<Toggle>& r);
 
