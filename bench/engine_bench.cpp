@@ -17,10 +17,13 @@
 
 #include "alloc_counter.h"
 #include "bench_report.h"
+#include "platform/content/content.h"
 #include "platform/content/instantiate.h"
 #include "platform/content/type_registry.h"
 #include "platform/runtime/engine.h"
+#include "platform/scene/destroy.h"
 #include "platform/scene/game_object.h"
+#include "platform/scene/scene.h"
 
 namespace {
 
@@ -304,6 +307,28 @@ void BM_DestroyImmediate(benchmark::State& state) {
 }
 BENCHMARK(BM_DestroyImmediate);
 
+// A scene file of `roots` plain roots, loaded and then destroyed first to last: the root list
+// once made both quadratic (80 k roots 1.3 s, 320 k roots 18.9 s).
+void BM_SceneRoots(benchmark::State& state) {
+  engine::Engine e{};
+  const auto roots = static_cast<int>(state.range(0));
+  std::string text = R"({"objects": [)";
+  for (int i = 0; i < roots; ++i) text += i ? R"(, {"name": "R"})" : R"({"name": "R"})";
+  text += "]}";
+  for (auto _ : state) {
+    engine::Scene& scene = e.ActiveScene();
+    std::string error;
+    if (!engine::Content::LoadSceneText(text, "roots.scene.json", scene, &error)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    const std::vector<engine::GameObject*> all = scene.GetRootGameObjects();
+    for (engine::GameObject* go : all) engine::DestroyImmediate(go);
+  }
+  SetPerItem(state, roots);
+}
+BENCHMARK(BM_SceneRoots)->Arg(10000)->Arg(80000)->Unit(benchmark::kMillisecond);
+
 // ---------------------------------------------------------------------------------------------
 // Summary from the same run
 // ---------------------------------------------------------------------------------------------
@@ -389,6 +414,13 @@ void PrintSummary(const CapturingReporter& rep) {
   if (destroy) {
     std::printf("%-34s %12.0f ns, %8.1f ns/object\n", "DestroyImmediate (50 objects)",
                 destroy->nsPerIteration, destroy->nsPerIteration / kTemplateObjects);
+  }
+  const Result* few = Find(rep, "BM_SceneRoots/10000");
+  const Result* many = Find(rep, "BM_SceneRoots/80000");
+  if (few && many) {
+    // 1 when loading and destroying roots is linear; 8 when quadratic.
+    std::printf("%-34s %12.2fx\n", "scene roots: per root, 80 k / 10 k",
+                (many->nsPerIteration / 80000) / (few->nsPerIteration / 10000));
   }
 }
 

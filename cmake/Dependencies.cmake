@@ -19,3 +19,4 @@ pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)     # SDL2 + OpenGL3 back ends are in libimgui.a
 pkg_check_modules(TINYOBJ REQUIRED IMPORTED_TARGET tinyobjloader)
+pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)         # pictures: libpng, not stb_image

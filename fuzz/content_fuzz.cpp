@@ -1,5 +1,8 @@
-// libFuzzer target for the content loader. Beyond not crashing: every load, accepted or refused,
-// must leave the object table as it found it once the built objects are torn down.
+// libFuzzer target for the content loader, with the game's components registered. Beyond not
+// crashing: every load, accepted or refused, must leave the object table as it found it once the
+// built objects are torn down.
+
+#include <stdlib.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/app/application.h"
 #include "platform/content/content.h"
 #include "platform/content/type_registry.h"
 #include "platform/runtime/engine.h"
@@ -76,6 +80,10 @@ engine::Engine& FuzzEngine() {
     engine::Log::SetEnabled(false);
     engine::RegisterEnum<FuzzMood>("FuzzMood",
                                    {{"Calm", FuzzMood::Calm}, {"Busy", FuzzMood::Busy}});
+    // Game components save and keep settings: in a folder of the run's own, never the player's.
+    char folder[] = "/tmp/orchard-content-fuzz-XXXXXX";
+    if (::mkdtemp(folder) == nullptr) __builtin_trap();
+    engine::Application::SetPersistentDataPath(folder);
     auto* made = new engine::Engine();  // lives for the run: teardown order at exit is moot
     engine::Content::Mount(engine::Application::DefaultContentDir());
     // Templates and materials are objects cached on first use: load every shipped one now, so an
@@ -96,9 +104,12 @@ engine::Engine& FuzzEngine() {
   return *e;
 }
 
-void TearDown(engine::Scene& scene) {
-  while (!scene.GetRootGameObjects().empty()) {
-    engine::DestroyImmediate(scene.GetRootGameObjects().back());
+// Game components may load further scenes or keep objects for the whole run: all of them go.
+void TearDown(engine::Engine& e) {
+  for (const auto& scene : e.scenes()) {
+    while (!scene->GetRootGameObjects().empty()) {
+      engine::DestroyImmediate(scene->GetRootGameObjects().back());
+    }
   }
 }
 
@@ -116,13 +127,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (auto* p = probe->GetComponent<FuzzProbe>()) p->onEvent.Invoke(1);
     }
     e.Step(1.0 / 60);
-    TearDown(scene);
+    TearDown(e);
   } else if (scene.rootCount() != 0 || error.empty()) {
     __builtin_trap();  // a refused load left objects in the scene or said nothing
   }
   if (engine::GameObject* tpl = engine::Content::LoadPrefabText(text, "fuzz.prefab.json", &error)) {
     engine::DestroyImmediate(tpl);
   }
+  // A scene load asked for by a component lands in this step: it goes too.
+  e.Step(1.0 / 60);
+  TearDown(e);
   e.Step(1.0 / 60);
   if (engine::detail::gObjects.LiveCount() != before) __builtin_trap();  // objects left behind
   return 0;

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "clinic/screen_manager.h"
+#include "platform/content/content.h"
 #include "platform/content/type_registry.h"
 #include "platform/runtime/log.h"
 
@@ -145,10 +146,36 @@ int Assign_roles::FirstIndexOf(CustomEnum kind) const {
   return it == selectedEnums.end() ? -1 : static_cast<int>(it - selectedEnums.begin());
 }
 
+std::string_view Assign_roles::DefaultIconName(CustomEnum kind) {
+  switch (kind) {
+    case CustomEnum::Belly_Worm:
+      return "Icon_Worm";
+    case CustomEnum::Insects:
+      return "Icon_Insects";
+    case CustomEnum::Pregnant:
+      return "Icon_Pregnant";
+    case CustomEnum::Stitch:
+      return "Icon_Staple";
+    case CustomEnum::Washing:
+      return "Icon_Wash";
+  }
+  return {};
+}
+
 void Assign_roles::ShowRow(CustomEnum kind, const std::string& label,
                            const std::shared_ptr<Sprite>& icon) {
+  ScreenManager* board = sm.Get();
   // No board in the scene: the parts are shown, the row is skipped.
-  if (ScreenManager* board = sm.Get()) board->SpawnProblemUI(FirstIndexOf(kind), label, icon);
+  if (!board) return;
+  // A template that sets no icon gets its kind's own: a row is never a blank square.
+  std::shared_ptr<Sprite> shown = icon;
+  if (!shown) {
+    std::string error;
+    shown = std::static_pointer_cast<Sprite>(
+        Content::LoadAsset(Sprite::kAssetPrefix, std::string(DefaultIconName(kind)), error));
+    if (!shown) Log::Warning("No icon for the {} row: {}", NameOf(kind), error);
+  }
+  board->SpawnProblemUI(FirstIndexOf(kind), label, shown);
 }
 
 void Assign_roles::Reflect(Reflector<Assign_roles>& r) {

@@ -72,6 +72,8 @@ class Assign_roles : public engine::Behaviour {
 
  private:
   int FirstIndexOf(CustomEnum kind) const;
+  /// The shipped icon of a kind's row, for templates that set none.
+  static std::string_view DefaultIconName(CustomEnum kind);
   void ShowRow(CustomEnum kind, const std::string& label,
                const std::shared_ptr<engine::Sprite>& icon);
 };

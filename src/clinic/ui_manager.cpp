@@ -7,11 +7,15 @@
 
 #include "ads/ads_manager.h"
 #include "clinic/assign_roles.h"
+#include "clinic/game_economy.h"
 #include "clinic/game_manager.h"
+#include "clinic/hanger.h"
 #include "clinic/washed_status.h"
 #include "core/sound_player.h"
 #include "core/transforms.h"
+#include "interaction/tools_manager.h"
 #include "platform/content/type_registry.h"
+#include "platform/prefs/prefs.h"
 #include "platform/runtime/engine.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/time.h"
@@ -42,6 +46,23 @@ class PauseGuard final : public EngineSystem {
   }
 };
 
+std::string_view InstrumentName(ToolsTitles tool) {
+  switch (tool) {
+    case ToolsTitles::waterGun:
+      return "water gun";
+    case ToolsTitles::Stiching_Gun:
+      return "stapler";
+    case ToolsTitles::Tweezer:
+      return "tweezers";
+    case ToolsTitles::Scalpel:
+      return "scalpel";
+    case ToolsTitles::Scanner:
+      return "scanner";
+    default:
+      return "instrument";
+  }
+}
+
 void SetActive(const Ref<GameObject>& go, bool active) {
   if (GameObject* g = go.Get()) g->SetActive(active);
 }
@@ -61,7 +82,23 @@ int SaturatingAdd(int a, int b) {
 
 namespace FP {
 
+// The counter is right from the scene's first frame, before the economy's first-launch grant
+// (which waits for Start) has run.
+void UIManager::Awake() { ShowCash(); }
+
 void UIManager::Start() { SetObjectActive(throughTool_btn, false); }
+
+void UIManager::LateUpdate() { ShowCash(); }
+
+void UIManager::ShowCash() {
+  const int cash = Prefs::HasKey(SettingsKeys::kCash.name) ? SettingsKeys::kCash.Get()
+                                                           : GameEconomy::kStartingCash;
+  if (shownCash_ == cash) return;
+  ui::Text* text = currentCoinsText.Get();
+  if (!text) return;
+  text->text = std::to_string(cash);
+  shownCash_ = cash;
+}
 
 void UIManager::Update() {
   if (!_isPaused) return;
@@ -175,7 +212,27 @@ Routine UIManager::ShowInfoSequence(std::string str) {
   SetObjectActive(infoBtn, true);
 }
 
-void UIManager::OnClickInfoBtn() { StartRoutine(InfoButtonSequence()); }
+void UIManager::OnClickInfoBtn() {
+  if (ui::Text* text = infoTxt.Get()) text->text = NextStepHint();
+  StartRoutine(InfoButtonSequence());
+}
+
+std::string UIManager::NextStepHint() const {
+  const GameManager* gm = FindObjectOfType<GameManager>();
+  const Hanger* hanger = FindObjectOfType<Hanger>();
+  if (hanger && hanger->ismoving) return "The hook is moving. Wait for it to stop.";
+  if (!gm || !gm->Current_Fruit) {
+    return "Aim at the buzzer and press Use to call a patient.";
+  }
+  const ToolsManager* tools = FindObjectOfType<ToolsManager>();
+  const ToolsTitles tool = tools ? tools->GetCurrentToolType() : ToolsTitles::None;
+  if (tool != ToolsTitles::None) {
+    return "Aim the " + std::string(InstrumentName(tool)) +
+           " at the patient and press its button. Throw it to put it down.";
+  }
+  return "Take an instrument from the tray for a task on the board. When all are done, press "
+         "the buzzer to send the patient home.";
+}
 
 Routine UIManager::InfoButtonSequence() {
   if (ui::Button* button = infoBtn.Get()) button->interactable = true;
@@ -192,6 +249,7 @@ void UIManager::AddCoins(int amount) {
   const int cash = SaturatingAdd(SettingsKeys::kCash.Get(), amount);
   SettingsKeys::kCash.Set(cash);
   if (ui::Text* text = currentCoinsText.Get()) text->text = std::to_string(cash);
+  shownCash_ = cash;
   SoundPlayer::PlayClickSound();
   SoundPlayer::PlayCashSound();
 }

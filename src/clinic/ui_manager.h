@@ -2,6 +2,7 @@
 // FP::UIManager: the clinic HUD: the controls the interaction and tool code drive, the pause menu
 // with home and restart, the pop-ups, the cash counter and the loading panel shown on leaving.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,8 +66,10 @@ class UIManager : public SceneSingleton<UIManager> {
   /// The running scene load; run-time state, not scene data.
   engine::AsyncOperation operation;
 
+  void Awake() override;
   void Start() override;
   void Update() override;
+  void LateUpdate() override;
 
   void PauseGame();
   void ResumeGame();
@@ -84,7 +87,11 @@ class UIManager : public SceneSingleton<UIManager> {
   void Reject();
   void ShowAlert(const std::string& str);
   void ShowInfo(const std::string& str);
+  /// Opens the info pop-up with NextStepHint() as its text.
   void OnClickInfoBtn();
+  /// What the player is to do next, from the clinic's state: call a patient, wait for one, take an
+  /// instrument, use the one in hand.
+  std::string NextStepHint() const;
   void AddCoins(int amount);
   /// Shows the washing panel and the wash slider for a patient still to be washed.
   void Activate_Gun_UI();
@@ -97,8 +104,11 @@ class UIManager : public SceneSingleton<UIManager> {
   engine::Routine ShowInfoSequence(std::string str);
   engine::Routine InfoButtonSequence();
   void StartLoad(const std::string& scene);
+  /// The cash counter shows the stored balance, whoever changed it.
+  void ShowCash();
 
   bool loading_ = false;
+  std::optional<int> shownCash_;
 };
 
 }  // namespace FP

@@ -42,7 +42,7 @@ void DetectionSystem::Update() {
 void DetectionSystem::Detect() {
   Camera* camera = mainCamera.Get();
   if (!camera) return;
-  const auto found = SweepAimLine(*camera, sphereRadius, maxDistance, layerMask, ray);
+  const auto found = PickAimTarget(*camera, sphereRadius, maxDistance, layerMask, ray);
   hitDetected = found.has_value();
   hit = found.value_or(RaycastHit{});
 

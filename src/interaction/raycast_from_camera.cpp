@@ -41,7 +41,8 @@ void RaycastFromCamera::CastRayFromCenter() {
   if (button) button->gameObject()->SetActive(true);
   Change_Btn_UI();
   Assign_Event(true);
-  Log::Info("Hit: {}", hitObject->name);
+  // Every frame while the ray rests on its part: debug level, so it does not bury the log.
+  Log::Debug("Hit: {}", hitObject->name);
 }
 
 void RaycastFromCamera::Change_Btn_UI() {

@@ -133,7 +133,7 @@ void ToolsManager::EnableTool(ToolsTitles toolType) {
       ShowControl(hud->throughTool_btn, true);
       ShowControl(hud->actionButton, false);
       ShowControl(hud->actionPickButton, false);
-      // Detection stops with the tool in hand: the label of the pick-up would stay over the view.
+      // Detection stops with the tool in hand; its "pick up" label would stay up for good.
       Show(hud->interactible_infoHolder, false);
     }
     if (IsGun(toolType)) {

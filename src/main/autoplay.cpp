@@ -62,20 +62,6 @@ float WrapDegrees(float d) {
   return d;
 }
 
-bool Shown(const Ref<engine::ui::Button>& button) {
-  return button && button->gameObject()->activeInHierarchy();
-}
-
-/// The HUD button whose click runs `method` (the reaction buttons name their manager's calls).
-engine::ui::Button* ButtonCalling(std::string_view method) {
-  for (engine::ui::Button* b : engine::FindObjectsOfType<engine::ui::Button>()) {
-    for (const auto& call : b->onClick.persistentCalls()) {
-      if (call.methodName == method) return b;
-    }
-  }
-  return nullptr;
-}
-
 /// The instruments on the desk (or wherever they were tossed), in the order the bot takes turns.
 Interactible* NearestInstrument(int kind, const Vec3& from) {
   std::vector<Interactible*> found;
@@ -110,6 +96,20 @@ Interactible* NearestInstrument(int kind, const Vec3& from) {
 }
 
 }  // namespace
+
+bool Autoplay::Shown(const Ref<engine::ui::Button>& button) {
+  return button && button->gameObject()->activeInHierarchy();
+}
+
+// The reaction buttons name their manager's calls.
+engine::ui::Button* Autoplay::ButtonCalling(std::string_view method) {
+  for (engine::ui::Button* b : engine::FindObjectsOfType<engine::ui::Button>()) {
+    for (const auto& call : b->onClick.persistentCalls()) {
+      if (call.methodName == method) return b;
+    }
+  }
+  return nullptr;
+}
 
 Autoplay* Autoplay::Create() {
   GameObject* go = GameObject::Create("Autoplay");
@@ -208,9 +208,13 @@ engine::Routine Autoplay::AimAt(Vec3 point) {
   aimed_ = false;
   Ref<engine::FirstPersonController> player(FindObjectOfType<engine::FirstPersonController>());
   if (!player || !engine::Camera::main()) co_return;
+  // A locked cursor looks by its motion alone; a touch profile looks by a drag.
+  const bool byDrag = player->LooksByDrag();
   const Vec2 grab = DragPoint();
-  engine::InputInjector::MovePointer(grab);
-  engine::InputInjector::PressPointer();
+  if (byDrag) {
+    engine::InputInjector::MovePointer(grab);
+    engine::InputInjector::PressPointer();
+  }
   co_await engine::NextFrame();
   Vec2 drift{0.f};
   for (int frame = 0; frame < kAimFrames && player; ++frame) {
@@ -223,15 +227,16 @@ engine::Routine Autoplay::AimAt(Vec3 point) {
                                        player->maximumPitch);
     const float sensitivity = player->lookSensitivity;
     if (sensitivity <= 0.f) break;
+    const float up = player->invertY ? -1.f : 1.f;
     Vec2 drag{WrapDegrees(wantYaw - player->yaw()) / sensitivity,
-              (player->pitch() - wantPitch) / sensitivity};
+              up * (player->pitch() - wantPitch) / sensitivity};
     const float length = glm::length(drag);
     if (length < 0.05f) {
       aimed_ = true;
       break;
     }
     if (length > kDragPerFrame) drag *= kDragPerFrame / length;
-    if (glm::length(drift + drag) > kDragReach) {
+    if (byDrag && glm::length(drift + drag) > kDragReach) {
       // Lift and put the pointer down where the drag began, as a thumb would.
       engine::InputInjector::ReleasePointer();
       co_await engine::NextFrame();
@@ -245,7 +250,7 @@ engine::Routine Autoplay::AimAt(Vec3 point) {
     engine::InputInjector::MovePointerBy(drag);
     co_await engine::NextFrame();
   }
-  engine::InputInjector::ReleasePointer();
+  if (byDrag) engine::InputInjector::ReleasePointer();
   co_await engine::NextFrame();
 }
 
@@ -299,8 +304,10 @@ engine::Routine Autoplay::Play() {
       continue;
     }
     co_await React();
+    co_await Operate();
     co_await RemoveInsects();
     co_await DeliverBaby();
+    co_await Wash();
     co_await PunchForTears();
     co_await TreatWithAnInstrument();
     co_await SendPatientAway();

@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/runtime/routine.h"
@@ -81,6 +82,8 @@ class Autoplay : public engine::Behaviour {
   engine::Routine CallPatient();
   engine::Routine React();
   engine::Routine TreatWithAnInstrument();
+  /// Washes the patient on the hook with the water gun when it needs washing (autoplay_wash.cpp).
+  engine::Routine Wash();
   engine::Routine SendPatientAway();
 
   /// Drags the view until the screen centre points at `point`; sets aimed_.
@@ -96,6 +99,9 @@ class Autoplay : public engine::Behaviour {
   engine::Vec2 DragPoint() const;
   /// Whether the first-run tutorial has the controls.
   bool TutorialHolds() const;
+  static bool Shown(const engine::Ref<engine::ui::Button>& button);
+  /// The HUD button whose click runs `method`.
+  static engine::ui::Button* ButtonCalling(std::string_view method);
   /// Tutorial (autoplay_tutorial.cpp): whether its dialogue box shows, and reading it to its end.
   bool TutorialDialogueShows() const;
   engine::Routine ReadTutorialDialogue();
@@ -112,6 +118,16 @@ class Autoplay : public engine::Behaviour {
   void WatchScenes();
   /// Counts the rows of the patient on the hook as the board ticks them.
   void WatchBoard();
+  /// Operation (autoplay_operation.cpp): the scalpel on the marked belly, the tweezers on each
+  /// worm, the stapler on each open wound, as the patient on the hook needs them.
+  engine::Routine Operate();
+  /// Puts the instrument of `kind` (the turn order above) in the hand; sets held_.
+  engine::Routine TakeInstrument(int kind);
+  /// Aims the instrument in hand at `part`, presses the subtask button and waits for the hand to
+  /// come back; sets held_.
+  engine::Routine UseOn(engine::Ref<engine::GameObject> part);
+  /// Tosses the instrument in hand back towards where its kind first lay.
+  engine::Routine TossBack();
   /// Hand procedures and the scanner (autoplay_insects.cpp): pulling off a caterpillar and
   /// delivering a baby with empty hands, a punch now and then, and a scan with the scanner held.
   engine::Routine RemoveInsects();
@@ -128,6 +144,8 @@ class Autoplay : public engine::Behaviour {
   /// The patient whose rows are being watched, and which of its rows were counted.
   engine::Ref<engine::GameObject> watched_;
   std::vector<bool> rowsCounted_;
+  /// The kind in hand, taken by the operation; -1 when the hand is empty.
+  int kindInHand_ = -1;
   bool waitingForTutorial_ = false;
   /// The scenes played in, in order, each once per visit.
   std::vector<std::string> scenes_;

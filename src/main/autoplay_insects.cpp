@@ -82,9 +82,7 @@ engine::Routine Autoplay::RunHandProcedure(Ref<GameObject> part, const char* wha
     co_return;
   }
   co_await WaitFor(
-      [hud, part] {
-        return HudShown(hud) && (!part || part->layer != kInteractiveLayer);
-      },
+      [hud, part] { return HudShown(hud) && (!part || part->layer != kInteractiveLayer); },
       kProcedureLimit);
   if (!held_) Log::Error("Autoplay: the {} procedure never gave the hands back", what);
 }

@@ -1,7 +1,9 @@
 // orchard: the game's executable. Command line parsing lives here only (CLI11 is slow to build).
 
+#include <fmt/format.h>
 #include <CLI/CLI.hpp>
 
+#include <cmath>
 #include <iostream>
 #include <map>
 
@@ -17,8 +19,20 @@ int main(int argc, char** argv) {
   std::string logLevel = "info";
 
   app.add_flag("--headless", options.headless, "Run without a window on the manual clock");
-  auto* secondsOpt = app.add_option("--seconds", seconds, "Stop after this much game time")
-                         ->check(CLI::NonNegativeNumber);
+  // NaN passes a "not negative" test and 1e300 overflows the frame count: both are refused.
+  const CLI::Validator gameSeconds(
+      [](std::string& text) -> std::string {
+        double value = 0;
+        if (!CLI::detail::lexical_cast(text, value) || !std::isfinite(value) || value < 0 ||
+            value > orchard::kMaxRunSeconds) {
+          return fmt::format("expected a number of seconds from 0 to {}, not {}",
+                             orchard::kMaxRunSeconds, text);
+        }
+        return {};
+      },
+      "SECONDS");
+  auto* secondsOpt =
+      app.add_option("--seconds", seconds, "Stop after this much game time")->check(gameSeconds);
   auto* framesOpt = app.add_option("--frames", frames, "Stop after this many frames")
                         ->check(CLI::NonNegativeNumber);
   secondsOpt->excludes(framesOpt);
@@ -27,8 +41,8 @@ int main(int argc, char** argv) {
   app.add_option("--content-dir", contentDir, "Folder of the game content")
       ->check(CLI::ExistingDirectory);
   app.add_option("--seed", options.seed, "Seed of the game's random generator");
-  app.add_option("--log-level", logLevel, "Lowest level shown: info, warning or error")
-      ->check(CLI::IsMember({"info", "warning", "error"}));
+  app.add_option("--log-level", logLevel, "Lowest level shown: debug, info, warning or error")
+      ->check(CLI::IsMember({"debug", "info", "warning", "error"}));
   app.add_option("--log-file", options.logFile, "Also append the log to this file");
   app.add_flag("--autoplay", options.autoplay,
                "Let a bot play the clinic through the same input a player gives");
@@ -57,6 +71,7 @@ int main(int argc, char** argv) {
   options.dataDir = dataDir;
   options.contentDir = contentDir;
   static const std::map<std::string, engine::LogLevel> kLevels{
+      {"debug", engine::LogLevel::Debug},
       {"info", engine::LogLevel::Info},
       {"warning", engine::LogLevel::Warning},
       {"error", engine::LogLevel::Error}};

@@ -3,12 +3,15 @@
 #include <SDL.h>
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <memory>
 
 #include "main/autoplay.h"
 #include "platform/app/application.h"
+#include "platform/app/data_folder_lock.h"
 #include "platform/content/content.h"
 #include "platform/input/key_code.h"
 #include "platform/input/screen.h"
@@ -18,6 +21,7 @@
 #include "platform/render/offscreen_backend.h"
 #include "platform/render/render_system.h"
 #include "platform/runtime/engine.h"
+#include "platform/runtime/time.h"
 #include "platform/scene/scene.h"
 
 namespace orchard {
@@ -29,6 +33,9 @@ void OnSignal(int) { gInterrupted = 1; }
 
 constexpr double kHeadlessFrame = 1.0 / 60.0;
 constexpr double kFrameCap = 1.0 / 60.0;
+// Paused, unfocused or minimised: nothing moves that needs 60 frames a second, and software GL
+// costs whole cores at that rate.
+constexpr double kIdleFrameCap = 1.0 / 10.0;
 
 bool StartScene(const RunOptions& options, const char* mode) {
   using namespace engine;
@@ -51,7 +58,11 @@ bool StartScene(const RunOptions& options, const char* mode) {
 
 long FrameLimit(const RunOptions& options) {
   if (options.frames) return *options.frames;
-  if (options.seconds) return static_cast<long>(*options.seconds / kHeadlessFrame + 0.5);
+  if (options.seconds) {
+    // The command line refuses the rest; a cast of NaN or of a huge value is undefined.
+    const double seconds = std::clamp(*options.seconds, 0.0, kMaxRunSeconds);
+    return static_cast<long>((std::isnan(seconds) ? 0.0 : seconds) / kHeadlessFrame + 0.5);
+  }
   return -1;
 }
 
@@ -135,13 +146,17 @@ int RunDesktop(engine::Engine& engine, const RunOptions& options) {
   for (long frame = 0; status == 0 && (limit < 0 || frame < limit); ++frame) {
     const Uint64 start = SDL_GetPerformanceCounter();
     window->Poll();
+    if (Application::IsQuitRequested() || gInterrupted) break;
     engine.Tick();
     window->Present();
     if (Application::IsQuitRequested() || gInterrupted) break;
-    if (!window->vsync()) {
+    const bool idle = Time::timeScale <= 0.f || !window->focused() || window->minimised();
+    // With vsync the swap paces play; idle frames are spaced out on top of it.
+    if (idle || !window->vsync()) {
+      const double cap = idle ? kIdleFrameCap : kFrameCap;
       const double spent = static_cast<double>(SDL_GetPerformanceCounter() - start) /
                            static_cast<double>(SDL_GetPerformanceFrequency());
-      if (spent < kFrameCap) SDL_Delay(static_cast<Uint32>((kFrameCap - spent) * 1000.0));
+      if (spent < cap) SDL_Delay(static_cast<Uint32>((cap - spent) * 1000.0));
     }
   }
   // GL objects go before the window's context.
@@ -165,10 +180,18 @@ int Run(const RunOptions& options) {
     Log::AddSink(fileSink);
   }
   if (!options.dataDir.empty()) Application::SetPersistentDataPath(options.dataDir);
+  // Held for the whole run: a second instance would share the settings and the save file.
+  const auto folderLock = DataFolderLock::Acquire(Application::persistentDataPath());
+  if (!folderLock.lock) {
+    Log::Error("Cannot start: {}", folderLock.error);
+    return 1;
+  }
   Prefs::Open(Application::persistentDataPath());
 
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
+  // A closed terminal or session ends the run as a close does.
+  std::signal(SIGHUP, OnSignal);
 
   const bool manual = options.headless || !options.screenshot.empty();
   EngineConfig config;

@@ -12,6 +12,9 @@
 
 namespace orchard {
 
+/// The longest run `--seconds` accepts (about 11 days of game time).
+inline constexpr double kMaxRunSeconds = 1e6;
+
 struct RunOptions {
   bool headless = false;
   /// Non-empty: render the last frame into this PNG (implies the manual clock).

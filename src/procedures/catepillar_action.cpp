@@ -50,6 +50,20 @@ void SetAnimator(FP::GameManager* gm, bool on) {
 
 }  // namespace
 
+void Catepillar_Action::LateUpdate() {
+  Interactible::LateUpdate();
+  if (!holdRightGrip_ || !gm || !gm->Right_hand) return;
+  gm->Right_hand->transform()->SetPositionAndRotation(heldRightPosition_, heldRightRotation_);
+}
+
+void Catepillar_Action::HoldRightHand(bool hold) {
+  holdRightGrip_ = false;
+  if (!hold || !gm || !gm->Right_hand) return;
+  heldRightPosition_ = gm->Right_hand->transform()->position();
+  heldRightRotation_ = gm->Right_hand->transform()->rotation();
+  holdRightGrip_ = true;
+}
+
 void Catepillar_Action::Execute() { Grab_Catepillar(); }
 
 void Catepillar_Action::Assign_reff() {
@@ -75,6 +89,7 @@ void Catepillar_Action::Grab_Catepillar() {
 Routine Catepillar_Action::MoveAndRotate() {
   if (GameObject* cam = gm ? gm->Insects_hand_Camera.Get() : nullptr) cam->SetActive(true);
   co_await GlideHandsTo(gm, Left_hand_Transform, Right_hand_Transform, kGripReach);
+  HoldRightHand(true);
   Transform* left = gm ? HandOf(gm->Left_hand) : nullptr;
   if (!left) co_return;
 
@@ -120,6 +135,7 @@ void Catepillar_Action::Yank() {
 }
 
 void Catepillar_Action::ReturnHands() {
+  HoldRightHand(false);
   tween::PlayBackwardsById(kTweezerOpenId);
   if (Transform* left = HandOf(gm->Left_hand)) {
     tween::Move(*left, lastPosition_left, kReturnSeconds);

@@ -36,6 +36,7 @@ class Catepillar_Action : public Interactible {
   engine::Ref<TutorialManager> toutorial_manager;
 
   void Execute() override;
+  void LateUpdate() override;
   void Grab_Catepillar();
   void Assign_reff();
   void Store_transform();
@@ -48,6 +49,12 @@ class Catepillar_Action : public Interactible {
   static void Reflect(engine::Reflector<Catepillar_Action>& r);
 
  private:
+  /// From the grip to the return the right hand holds its grip in the world, while the close-up
+  /// camera it rides on blends back to the player's view.
+  void HoldRightHand(bool hold);
+  bool holdRightGrip_ = false;
+  engine::Vec3 heldRightPosition_{0.f};
+  engine::Quat heldRightRotation_{1.f, 0.f, 0.f, 0.f};
   void Stretch();
   void Yank();
   void ReturnHands();

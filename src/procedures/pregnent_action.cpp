@@ -48,6 +48,20 @@ void SetAnimator(FP::GameManager* gm, bool on) {
 
 }  // namespace
 
+void Pregnent_Action::LateUpdate() {
+  Interactible::LateUpdate();
+  if (!holdRightGrip_ || !gm || !gm->Right_hand) return;
+  gm->Right_hand->transform()->SetPositionAndRotation(heldRightPosition_, heldRightRotation_);
+}
+
+void Pregnent_Action::HoldRightHand(bool hold) {
+  holdRightGrip_ = false;
+  if (!hold || !gm || !gm->Right_hand) return;
+  heldRightPosition_ = gm->Right_hand->transform()->position();
+  heldRightRotation_ = gm->Right_hand->transform()->rotation();
+  holdRightGrip_ = true;
+}
+
 void Pregnent_Action::Execute() { GrabPragnent_Object(); }
 
 void Pregnent_Action::Assign_reff() {
@@ -81,9 +95,10 @@ void Pregnent_Action::GrabPragnent_Object() {
 Routine Pregnent_Action::MoveAndRotate() {
   if (GameObject* cam = gm ? gm->Pregnent_hand_Camera.Get() : nullptr) cam->SetActive(true);
   co_await GlideHandsTo(gm, Left_hand_Transform, Right_hand_Transform, kGripReach);
+  HoldRightHand(true);
   Transform* left = gm ? HandOf(gm->Left_hand) : nullptr;
   if (!left) co_return;
-  // The baby is the one aimed at when the press came: the aim has wandered during the glide.
+  // The baby is the one aimed at at the press: the aim wanders during the glide.
   if (GameObject* baby = currentPAtient.Get()) baby->transform()->SetParent(left, true);
   Transform* tug = Left_hand_backwards_Rezistance_tween.Get();
   if (!tug) {
@@ -141,22 +156,30 @@ Routine Pregnent_Action::Delay_throw() {
 void Pregnent_Action::ThrowObject() {
   Transforms* points = Transforms::Instance();
   if (!points || points->Left_Side_Transfoms.empty()) {
-    Log::Warning("Pregnent_Action: no landing spot on the left; the baby stays in hand");
+    // Without a spot the baby is let go where it is, and the hands and the HUD still come back.
+    Log::Warning("Pregnent_Action: no landing spot on the left; the baby is let go in place");
+    ReturnHands();
     return;
   }
   const auto& spots = points->Left_Side_Transfoms;
   const Transform* spot =
       spots[static_cast<std::size_t>(Random::Range(0, static_cast<int>(spots.size())))].Get();
   GameObject* baby = currentPAtient.Get();
-  if (!spot || !baby) return;
+  if (!spot || !baby) {
+    ReturnHands();
+    return;
+  }
   // The spot's place in its parent serves as the world target: the same for spots at the root.
   tween::Jump(*baby->transform(), spot->localPosition(), kHopHeight, 1, kHopSeconds)
       .OnComplete([self = Ref<Pregnent_Action>(this)] {
-        if (self) self->ReturnHands();
+        if (!self) return;
+        self->delivered_ = true;
+        self->ReturnHands();
       });
 }
 
 void Pregnent_Action::ReturnHands() {
+  HoldRightHand(false);
   if (GameObject* baby = currentPAtient.Get()) baby->transform()->SetParent(nullptr, true);
   if (Transform* left = gm ? HandOf(gm->Left_hand) : nullptr) {
     tween::Move(*left, lastPosition_left, kReturnSeconds);
@@ -173,6 +196,7 @@ Routine Pregnent_Action::Delay_Restore() {
   co_await Wait(kRestoreWait);
   ShowHud(Um.Get(), true);
   SetAnimator(gm.Get(), true);
+  if (!delivered_) co_return;
   Task_complete();
   Activate_next();
 }

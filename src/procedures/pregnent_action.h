@@ -37,6 +37,7 @@ class Pregnent_Action : public Interactible {
   engine::Ref<TutorialManager> toutorial_manager;
 
   void Execute() override;
+  void LateUpdate() override;
   void GrabPragnent_Object();
   void Assign_reff();
   void Store_transform();
@@ -50,6 +51,14 @@ class Pregnent_Action : public Interactible {
   static void Reflect(engine::Reflector<Pregnent_Action>& r);
 
  private:
+  /// From the grip to the return the right hand holds its grip in the world, while the close-up
+  /// camera it rides on blends back to the player's view.
+  void HoldRightHand(bool hold);
+  bool holdRightGrip_ = false;
+  /// Whether the baby reached a landing spot: only then does the task complete.
+  bool delivered_ = false;
+  engine::Vec3 heldRightPosition_{0.f};
+  engine::Quat heldRightRotation_{1.f, 0.f, 0.f, 0.f};
   void PullFree();
   void Turn();
   void ReturnHands();

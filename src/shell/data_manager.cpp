@@ -9,6 +9,7 @@
 #include "platform/runtime/log.h"
 #include "platform/scene/destroy.h"
 #include "platform/scene/scene.h"
+#include "platform/serial/file_io.h"
 #include "platform/ui/text.h"
 
 using namespace engine;
@@ -47,6 +48,10 @@ void DataManager::Initialized() {
   }
   instance_ = this;
   DontDestroyOnLoad(gameObject());
+  // A run killed mid-save leaves its temporary beside the save file; nothing else removes it.
+  if (const int stale = serial::RemoveStaleTemporaries(SaveFilePath()); stale > 0) {
+    Log::Info("Removed {} unfinished save file(s) of earlier runs", stale);
+  }
   if (SaveFileExists(SaveFilePath())) {
     Load();
     Log::Info("Load From file");

@@ -15,6 +15,7 @@
 #include "clinic/hanger.h"
 #include "clinic/screen_manager.h"
 #include "platform/app/application.h"
+#include "platform/input/first_person_controller.h"
 #include "platform/input/screen.h"
 #include "platform/runtime/log.h"
 #include "platform/scene/game_object.h"
@@ -36,7 +37,7 @@ using engine::Vec3;
 inline std::string Problems(const engine::testing::World& world) {
   std::string out;
   for (const auto& line : world.logs()) {
-    if (line.level != LogLevel::Info) out += line.text + "\n";
+    if (line.level >= LogLevel::Warning) out += line.text + "\n";
   }
   return out;
 }
@@ -91,7 +92,10 @@ class GamePlaySceneTest : public engine::testing::WorldTest {
     const float yaw = glm::degrees(std::atan2(d.x, d.z));
     const float pitch = glm::degrees(std::atan2(-d.y, std::sqrt(d.x * d.x + d.z * d.z)));
     gm->player->SetRotation(engine::math::Euler({0.f, yaw, 0.f}));
-    cam->SetLocalRotation(engine::math::Euler({pitch, 0.f, 0.f}));
+    // The look control pitches its view, which carries the camera and the hands.
+    auto* look = gm->player->gameObject()->GetComponent<engine::FirstPersonController>();
+    Transform* view = look && look->cameraTransform ? look->cameraTransform.Get() : cam;
+    view->SetLocalRotation(engine::math::Euler({pitch, 0.f, 0.f}));
     world.Step();
     world.Step();
     EXPECT_GT(glm::dot(cam->forward(), glm::normalize(d)), 0.999f);

@@ -133,8 +133,11 @@ TEST_F(GamePlaySceneTest, ThePlayerRigCarriesTheMainCameraAndTheHands) {
   auto* controller = gm->player->gameObject()->GetComponent<engine::FirstPersonController>();
   ASSERT_NE(controller, nullptr);
   EXPECT_EQ(gm->_playerController.Get(), controller) << "taken from the player when activated";
-  EXPECT_EQ(cameraObject->transform()->parent(), gm->player.Get())
-      << "the camera turns with the rig";
+  // The look pitches the view; the camera rides it and the close-ups move the camera alone.
+  ASSERT_TRUE(controller->cameraTransform);
+  EXPECT_EQ(controller->cameraTransform->parent(), gm->player.Get())
+      << "the view turns with the rig";
+  EXPECT_EQ(cameraObject->transform()->parent(), controller->cameraTransform.Get());
   // The controller stands on the floor instead of falling through it.
   world.RunFor(1.0);
   EXPECT_NEAR(gm->player->position().y, 0.95f, 0.1f);
@@ -145,8 +148,10 @@ TEST_F(GamePlaySceneTest, ThePlayerRigCarriesTheMainCameraAndTheHands) {
     ASSERT_TRUE(hand);
     EXPECT_TRUE(hand->transform()->IsChildOf(*gm->playerAnimator->transform()))
         << hand->name << " is driven by the hands animator";
-    EXPECT_TRUE(hand->transform()->IsChildOf(*cameraObject->transform()))
+    EXPECT_TRUE(hand->transform()->IsChildOf(*controller->cameraTransform))
         << hand->name << " stays in view";
+    EXPECT_FALSE(hand->transform()->IsChildOf(*cameraObject->transform()))
+        << hand->name << " stays where it works while a close-up moves the camera";
   }
 }
 

@@ -340,7 +340,11 @@ TEST_F(GamePlayToolsTest, TheTweezersRayOffersTheSubtaskButtonOnlyOverAWorm) {
   ASSERT_NE(icon, nullptr);
   ASSERT_NE(icon->sprite, nullptr);
   EXPECT_EQ(icon->sprite->name, "Icon_Tweezers");
-  EXPECT_TRUE(world.Logged("Hit:" + worm->name) || world.Logged("Hit: " + worm->name));
+  // The ray's line repeats every frame: at debug level only, off by default.
+  EXPECT_FALSE(world.Logged("Hit: " + worm->name));
+  engine::Log::SetMinLevel(engine::LogLevel::Debug);
+  world.Step();
+  EXPECT_TRUE(world.Logged("Hit: " + worm->name));
   // The action button and the outline stay as they were when the tool was taken.
   EXPECT_FALSE(hud->actionButton->gameObject()->activeSelf());
   EXPECT_FALSE(detection->canDetect);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -375,6 +376,8 @@ TEST_F(ToolRayTest, SubtaskButtonShowsOnlyWithinTheRayLength) {
     float distance;
     bool shown;
   };
+  // The hit line repeats every frame, so it is a debug line.
+  engine::Log::SetMinLevel(engine::LogLevel::Debug);
   for (const Case c : {Case{3.f, true}, Case{19.f, true}, Case{21.f, false}}) {
     SCOPED_TRACE(c.distance);
     auto* patient = Place("Patient", Aim(c.distance), kToolLayer);
@@ -386,6 +389,9 @@ TEST_F(ToolRayTest, SubtaskButtonShowsOnlyWithinTheRayLength) {
       EXPECT_EQ(gm->Current_patient.Get(), patient->gameObject());
       EXPECT_EQ(hud->subtask_action_Button->GetComponent<engine::ui::Image>()->sprite, sprite);
       EXPECT_TRUE(world.Logged("Hit: Patient"));
+      EXPECT_TRUE(std::any_of(world.logs().begin(), world.logs().end(), [](const auto& line) {
+        return line.text == "Hit: Patient" && line.level == engine::LogLevel::Debug;
+      }));
     }
     engine::Destroy(action->gameObject());
     engine::Destroy(patient->gameObject());

@@ -15,6 +15,7 @@
 #include "platform/input/screen.h"
 #include "platform/runtime/log.h"
 #include "platform/scene/game_object.h"
+#include "platform/scene/scene.h"
 #include "shell/settings_keys.h"
 #include "support/world.h"
 
@@ -25,7 +26,7 @@ using engine::LogLevel;
 std::string Problems(const engine::testing::World& world) {
   std::string out;
   for (const auto& line : world.logs()) {
-    if (line.level != LogLevel::Info) out += line.text + "\n";
+    if (line.level >= LogLevel::Warning) out += line.text + "\n";
   }
   return out;
 }
@@ -45,7 +46,10 @@ TEST_F(AutoplayTest, AReturningPlayerRoundCallsTreatsAndSendsAwayPatients) {
   Start(true);
   world.RunFor(200.0);
   const auto& t = bot->tally();
-  EXPECT_GE(t.patientsCalled, 12);
+  // Rounds with a washing take longer: the beam sweeps the patient until the row ticks.
+  EXPECT_GE(t.patientsCalled, 8);
+  EXPECT_GE(t.tasksTicked[static_cast<std::size_t>(Assign_roles::CustomEnum::Washing)], 2)
+      << "every patient that needs washing is washed";
   EXPECT_GE(t.patientsSentAway, t.patientsCalled - 1);
   EXPECT_GE(t.reactions, t.patientsSentAway) << "it faces each patient and taps it";
   // Every patient gets an instrument: the tosses back leave them where they can be taken again.
@@ -73,6 +77,30 @@ TEST_F(AutoplayTest, OnAFreshInstallItPlaysTheTutorialThenTreatsTheNextPatients)
   const std::string line = bot->Summary(0);
   EXPECT_NE(line.find(" errors=0 tutorial=done scenes=GamePlay"), std::string::npos) << line;
   EXPECT_EQ(Problems(world), "");
+}
+
+TEST_F(AutoplayTest, FromTheFirstSceneItPassesTheSplashAndPressesPlayOnTheMenu) {
+  engine::Screen::SetResolution(1920, 1080);
+  SettingsKeys::kTutorialCompleted.Set(1);
+  ASSERT_TRUE(world.LoadScene(engine::SceneManager::GetSceneNameByBuildIndex(0)));
+  bot = orchard::Autoplay::Create();
+  world.RunFor(9.5);
+  EXPECT_EQ(bot->tally().menuPlays, 0) << "nothing to press during the splash";
+  world.RunFor(20.0);
+  EXPECT_EQ(bot->tally().menuPlays, 1);
+  EXPECT_TRUE(world.Logged("Autoplay: pressing Play on the main menu"));
+  EXPECT_GE(bot->tally().patientsCalled, 1) << "and then it plays the clinic";
+  EXPECT_EQ(Problems(world), "");
+}
+
+TEST_F(AutoplayTest, AMenuWithoutPlayIsReportedAsAnError) {
+  engine::Screen::SetResolution(1920, 1080);
+  ASSERT_TRUE(world.LoadScene("MainMenu"));
+  engine::GameObject::Find("Play_Button")->SetActive(false);
+  bot = orchard::Autoplay::Create();
+  world.RunFor(2.0);
+  EXPECT_TRUE(world.Logged("Autoplay: the main menu shows no Play button"));
+  EXPECT_EQ(bot->tally().menuPlays, 0);
 }
 
 TEST_F(AutoplayTest, AButtonThatNeverShowsIsReportedAsAnError) {

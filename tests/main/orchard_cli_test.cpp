@@ -1,12 +1,14 @@
 // The executable as players, CI and bots run it: options, exit statuses, headless runs.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/app/data_folder_lock.h"
 #include "support/process.h"
 #include "support/world.h"
 
@@ -61,6 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CliCase{{"--help"}, 0, "--fail-on-error"}, CliCase{{"--bogus"}, 2, "--bogus"},
         CliCase{{"--seconds", "-1"}, 2, "--seconds"}, CliCase{{"--frames", "ten"}, 2, "--frames"},
+        // Each of these once ran forever: NaN and huge counts cast to a frame count.
+        CliCase{{"--headless", "--seconds", "nan"}, 2, "--seconds"},
+        CliCase{{"--headless", "--seconds", "inf"}, 2, "--seconds"},
+        CliCase{{"--headless", "--seconds", "1e300"}, 2, "--seconds"},
         CliCase{{"--seconds", "1", "--frames", "3"}, 2, "excludes"},
         CliCase{{"--log-level", "loud"}, 2, "--log-level"},
         CliCase{{"--headless", "--frames", "30", "--fail-on-error"}, 0, "starting headless"},
@@ -126,6 +132,43 @@ TEST(OrchardCliSave, DumpSavePrintsTheRecordOrWhyItCannot) {
       RunOrchard({"--dump-save", (scratch.path() / "junk.Data").string()}, scratch);
   EXPECT_EQ(bad.status, 1);
   EXPECT_NE(bad.output.find("cannot read the save file"), std::string::npos) << bad.output;
+}
+
+// A FIFO in the save file's place once hung the game in open() for good, deaf to SIGTERM.
+TEST(OrchardCliSave, AFifoInPlaceOfTheSaveFileIsRefusedAtOnce) {
+  TempDir scratch;
+  const auto data = scratch.path() / "data";
+  std::filesystem::create_directories(data);
+  const auto pipe = data / "TinyHeron.Data";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const RunResult dump = RunOrchard({"--dump-save", pipe.string()}, scratch);
+  EXPECT_EQ(dump.status, 1) << dump.output;
+  EXPECT_NE(dump.output.find("is not a regular file (a FIFO)"), std::string::npos) << dump.output;
+
+  const RunResult run =
+      RunOrchard({"--headless", "--frames", "3", "--data-dir", data.string()}, scratch);
+  EXPECT_NE(run.output.find("is not a regular file (a FIFO)"), std::string::npos) << run.output;
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+}
+
+// Four instances on one fresh folder once lost settings to "database is locked".
+TEST(OrchardCliDataFolder, ASecondInstanceOnTheSameFolderIsRefused) {
+  TempDir scratch;
+  const auto data = scratch.path() / "data";
+  std::filesystem::create_directories(data);
+  {
+    auto running = engine::DataFolderLock::Acquire(data);
+    ASSERT_TRUE(running.lock) << running.error;
+    const RunResult r =
+        RunOrchard({"--headless", "--frames", "3", "--data-dir", data.string()}, scratch);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("is running on the data folder " + data.string()), std::string::npos)
+        << r.output;
+    EXPECT_FALSE(std::filesystem::exists(data / "TinyHeron.Data")) << "the refused run wrote";
+  }
+  const RunResult after =
+      RunOrchard({"--headless", "--frames", "3", "--data-dir", data.string()}, scratch);
+  EXPECT_EQ(after.status, 0) << after.output;
 }
 
 TEST(OrchardCliScreenshot, WritesAPngWithoutADisplay) {

@@ -4,6 +4,8 @@
 #include "shell/data_manager.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -92,6 +94,32 @@ TEST(DataManagerLaunch, SecondLaunchLoadsTheFile) {
   EXPECT_EQ(dm->GetCoins(), 75);
   EXPECT_TRUE(dm->LevelIsUnlock(0, 9));
   EXPECT_EQ(ReadBytes(SavePath(second)), saved) << "loading must not rewrite the file";
+}
+
+// A run killed between writing and renaming leaves TinyHeron.Data.tmp.PID.N behind.
+TEST_F(WorldTest, StartUpRemovesTheUnfinishedSavesOfDeadRunsOnly) {
+  const pid_t dead = ::fork();
+  ASSERT_GE(dead, 0);
+  if (dead == 0) ::_exit(0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(dead, &status, 0), dead);
+  auto tmp = [&](const std::string& owner, const char* n) {
+    return world.dataDir() / ("TinyHeron.Data.tmp." + owner + "." + n);
+  };
+  const std::filesystem::path gone = tmp(std::to_string(dead), "3");
+  const std::vector<std::filesystem::path> kept = {
+      tmp(std::to_string(::getpid()), "0"),   // this run's own
+      tmp(std::to_string(::getppid()), "1"),  // a live process's
+      tmp("x", "1"),
+      world.dataDir() / ("Other.Data.tmp." + std::to_string(dead) + ".0"),
+  };
+  WriteBytes(gone, {1, 2});
+  for (const auto& p : kept) WriteBytes(p, {1});
+
+  ASSERT_TRUE(world.LoadScene("Boot"));
+  EXPECT_FALSE(std::filesystem::exists(gone));
+  for (const auto& p : kept) EXPECT_TRUE(std::filesystem::exists(p)) << p;
+  EXPECT_TRUE(world.Logged("Removed 1 unfinished save file(s) of earlier runs"));
 }
 
 TEST_F(WorldTest, ALaterDuplicateDestroysItselfAndTheFirstKeepsItsData) {

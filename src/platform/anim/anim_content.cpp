@@ -35,6 +35,7 @@
 #include "platform/anim/anim.h"
 #include "platform/content/content.h"
 #include "platform/runtime/log.h"
+#include "platform/serial/file_io.h"
 
 namespace engine {
 namespace {
@@ -557,24 +558,12 @@ bool SafeAssetName(const std::string& name) {
 }
 
 bool ReadFile(const std::filesystem::path& path, std::string& out, std::string& error) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec) {
-    error = path.string() + ": cannot read the file: " + ec.message();
+  auto bytes = serial::ReadFile(path, kMaxFileBytes);
+  if (!bytes) {
+    error = bytes.error().message;
     return false;
   }
-  if (size > kMaxFileBytes) {
-    error = path.string() + ": the file is larger than the animation content limit";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path.string() + ": cannot open the file";
-    return false;
-  }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
+  out.assign(bytes.value().begin(), bytes.value().end());
   return true;
 }
 

@@ -219,6 +219,61 @@ bool ReadNotes(const json& doc, const ToneSettings& base, std::vector<ToneSettin
   return true;
 }
 
+std::uint32_t Le32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+void PutLe32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+/// The RIFF file SDL may decode. SDL allocates whatever a chunk header claims before it reads
+/// the chunk, so each size is checked against the bytes there: a chunk that runs past the end is
+/// refused, except a cut-off last data chunk (an interrupted copy), whose size is set to what is
+/// there. `patched` holds the corrected copy when one was needed.
+struct RiffFile {
+  std::span<const std::uint8_t> bytes;
+  std::vector<std::uint8_t> patched;
+};
+
+serial::Result<RiffFile> CheckRiff(std::span<const std::uint8_t> bytes) {
+  auto refuse = [](const std::string& why) {
+    return serial::Error{"WAV: cannot decode (" + why + ")"};
+  };
+  if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
+      std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
+    return refuse("not a RIFF WAVE file");
+  }
+  RiffFile file{bytes, {}};
+  // Trailing bytes past the RIFF chunk are not part of the sound.
+  const std::uint64_t riffEnd = std::uint64_t{Le32(bytes.data() + 4)} + 8;
+  std::size_t end = bytes.size();
+  if (riffEnd < end) end = static_cast<std::size_t>(std::max<std::uint64_t>(riffEnd, 12));
+  std::size_t at = 12;
+  bool fmt = false;
+  while (at + 8 <= end) {
+    const std::string id(reinterpret_cast<const char*>(bytes.data() + at), 4);
+    const std::uint32_t size = Le32(bytes.data() + at + 4);
+    const std::size_t left = end - at - 8;
+    if (size > left) {
+      if (id != "data" || !fmt) {
+        return refuse("the \"" + id + "\" chunk claims " + std::to_string(size) + " bytes, " +
+                      std::to_string(left) + " are left");
+      }
+      file.patched.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(end));
+      PutLe32(file.patched.data() + at + 4, static_cast<std::uint32_t>(left));
+      PutLe32(file.patched.data() + 4, static_cast<std::uint32_t>(end - 8));
+      file.bytes = file.patched;
+      return file;
+    }
+    if (id == "fmt ") fmt = true;
+    at += 8 + std::size_t{size} + (size & 1);  // chunks are padded to even sizes
+  }
+  if (end < bytes.size()) file.bytes = bytes.first(end);
+  return file;
+}
+
 template <class Loaded>
 ClipResult NameClip(Loaded&& result, std::string_view name, const std::filesystem::path& path) {
   if (!result) return serial::Error{path.string() + ": " + result.error().message};
@@ -234,7 +289,10 @@ ClipResult AudioClip::FromWav(std::span<const std::uint8_t> bytes) {
     return serial::Error{"WAV: " + std::to_string(bytes.size()) + " bytes, over the limit of " +
                          std::to_string(kMaxFileBytes)};
   }
-  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  auto riff = CheckRiff(bytes);
+  if (!riff) return riff.error();
+  const std::span<const std::uint8_t> checked = riff.value().bytes;
+  SDL_RWops* rw = SDL_RWFromConstMem(checked.data(), static_cast<int>(checked.size()));
   if (!rw) return serial::Error{"WAV: " + SdlError()};
   SDL_AudioSpec wavFormat{};
   WavBuffer wav;

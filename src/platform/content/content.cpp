@@ -12,6 +12,7 @@
 #include "platform/content/type_registry.h"
 #include "platform/runtime/engine.h"
 #include "platform/runtime/log.h"
+#include "platform/serial/file_io.h"
 
 namespace engine {
 namespace {
@@ -32,7 +33,10 @@ struct ContentState {
   std::unordered_map<std::string, Ref<GameObject>> prefabs;
   std::unordered_map<std::string, AssetLoader> loaders;
   std::unordered_map<std::string, std::shared_ptr<void>> assets;
-  std::vector<std::string> loadingPrefabs;  // cycle guard
+  std::vector<std::string> loadingPrefabs;                     // cycle guard
+  std::unordered_map<std::string, std::size_t> prefabObjects;  // objects in each template
+  std::size_t templateObjects = 0;                             // in all cached templates
+  ContentLimits limits;
 };
 
 ContentState& State() {
@@ -56,25 +60,25 @@ bool IsSafeContentName(std::string_view name) {
   return true;
 }
 
+std::size_t CountObjects(const GameObject& root) {
+  std::size_t n = 0;
+  std::vector<const Transform*> stack{root.transform()};
+  while (!stack.empty()) {
+    const Transform* t = stack.back();
+    stack.pop_back();
+    ++n;
+    for (int i = 0; i < t->childCount(); ++i) stack.push_back(t->GetChild(i));
+  }
+  return n;
+}
+
 bool ReadFile(const std::filesystem::path& path, std::string& out, std::string& error) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec) {
-    error = "cannot read the file: " + ec.message();
+  auto bytes = serial::ReadFile(path, kMaxFileBytes);
+  if (!bytes) {
+    error = bytes.error().message;
     return false;
   }
-  if (size > kMaxFileBytes) {
-    error = "the file is larger than the content limit";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot open the file";
-    return false;
-  }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
+  out.assign(bytes.value().begin(), bytes.value().end());
   return true;
 }
 
@@ -114,12 +118,15 @@ class FileLoader {
     if (entry.contains("prefab")) {
       const json& p = entry["prefab"];
       if (!p.is_string()) Fail(parentPath, "prefab", "expected a template name");
-      GameObject* tpl = Content::GetPrefab(p.get<std::string>());
-      if (!tpl) Fail(parentPath, "prefab", "unknown template \"" + p.get<std::string>() + "\"");
+      const std::string templateName = p.get<std::string>();
+      GameObject* tpl = Content::GetPrefab(templateName);
+      if (!tpl) Fail(parentPath, "prefab", "unknown template \"" + templateName + "\"");
+      Spend(State().prefabObjects[templateName], parentPath, templateName);
       go = detail::CloneLoose(*tpl);
       if (!name.empty()) go->name = name;
       path = parentPath.empty() ? go->name : parentPath + "/" + go->name;
     } else {
+      Spend(1, parentPath, "");
       go = Engine::Current().CreateLooseObject(name);
       path = parentPath.empty() ? name : parentPath + "/" + name;
     }
@@ -206,6 +213,23 @@ class FileLoader {
 
   void Commit() { committed_ = true; }
   std::vector<Ref<GameObject>>& roots() { return roots_; }
+
+  /// Counts `n` more objects against the limits before they are made.
+  void Spend(std::size_t n, const std::string& path, const std::string& templateName) {
+    objects_ += n;
+    const ContentState& s = State();
+    const std::string what =
+        templateName.empty() ? "objects" : "objects with template \"" + templateName + "\"";
+    if (objects_ > s.limits.objectsPerFile) {
+      Fail(path, templateName.empty() ? "" : "prefab",
+           "makes more than " + std::to_string(s.limits.objectsPerFile) + " " + what);
+    }
+    if (!s.loadingPrefabs.empty() && s.templateObjects + objects_ > s.limits.templateObjects) {
+      Fail(path, templateName.empty() ? "" : "prefab",
+           "templates would hold more than " + std::to_string(s.limits.templateObjects) + " " +
+               what);
+    }
+  }
 
   [[noreturn]] void Fail(const std::string& path, const std::string& field,
                          const std::string& what) const {
@@ -564,6 +588,7 @@ class FileLoader {
   std::string label_;
   std::unordered_map<std::string, Ref<GameObject>> ids_;
   std::vector<Ref<GameObject>> roots_;
+  std::size_t objects_ = 0;
   std::vector<Pending> pending_;
   bool committed_ = false;
 };
@@ -681,6 +706,13 @@ GameObject* Content::GetPrefab(std::string_view nameView) {
     Log::Error("{}: {}", file.string(), error);
     return nullptr;
   }
+  if (s.loadingPrefabs.size() >= s.limits.templateDepth) {
+    std::string chain;
+    for (const std::string& t : s.loadingPrefabs) chain += t + " > ";
+    Log::Error("{}: template \"{}\" is nested more than {} templates deep ({}{})", file.string(),
+               name, s.limits.templateDepth, chain, name);
+    return nullptr;
+  }
   s.loadingPrefabs.push_back(name);
   GameObject* root = LoadPrefabText(text, file.string(), &error);
   s.loadingPrefabs.pop_back();
@@ -689,6 +721,10 @@ GameObject* Content::GetPrefab(std::string_view nameView) {
     return nullptr;
   }
   s.prefabs[name] = Ref<GameObject>(root);
+  const std::size_t objects = CountObjects(*root);
+  std::size_t& counted = s.prefabObjects[name];
+  s.templateObjects = s.templateObjects - counted + objects;  // a destroyed template reloads
+  counted = objects;
   return root;
 }
 
@@ -711,8 +747,13 @@ std::shared_ptr<void> Content::LoadAsset(const std::string& prefix, const std::s
   return asset;
 }
 
+const ContentLimits& Content::limits() { return State().limits; }
+void Content::SetLimits(const ContentLimits& limits) { State().limits = limits; }
+
 void Content::ClearCache() {
   State().prefabs.clear();
+  State().prefabObjects.clear();
+  State().templateObjects = 0;
   State().assets.clear();
 }
 

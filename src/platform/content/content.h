@@ -8,6 +8,7 @@
 // "prefab:Name" (template), "<prefix>:Name" (assets: clip, mat, tex, anim, ...).
 // A content error fails the whole load and names the file, the object path and the field.
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -18,6 +19,15 @@ namespace engine {
 
 class GameObject;
 class Scene;
+
+/// What one content load may make: templates that contain each other a few times over grow
+/// exponentially, so the objects of one file, the objects held by all cached templates and the
+/// nesting of templates are bounded. A load over a limit fails naming the file and the template.
+struct ContentLimits {
+  std::size_t objectsPerFile = 500'000;
+  std::size_t templateObjects = 500'000;
+  std::size_t templateDepth = 16;
+};
 
 using AssetLoader =
     std::function<std::shared_ptr<void>(const std::string& name, std::string& error)>;
@@ -47,6 +57,9 @@ class Content {
                                          std::string& error);
   /// Forgets cached templates and assets (a new engine).
   static void ClearCache();
+
+  static const ContentLimits& limits();
+  static void SetLimits(const ContentLimits& limits);
 };
 
 }  // namespace engine

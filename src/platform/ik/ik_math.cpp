@@ -74,10 +74,14 @@ void ApplyTwoBone(Transform& root, Transform& mid, Transform& end, const TwoBone
     mid.SetPositionAndRotation(pose.mid, glm::normalize(turnRoot * mid.rotation()));
   }
   const Vec3 midPos = mid.position();
-  const Quat turnMid = FromTo(mid.TransformPoint(endInMid) - midPos, pose.end - midPos);
+  // An end below the middle bone was carried by the root's turn; a loose one is placed from its
+  // offset in the middle bone's axes.
+  const bool carried = end.IsChildOf(mid);
+  const Vec3 endNow = carried ? end.position() : mid.TransformPoint(endInMid);
+  const Quat turnMid = FromTo(endNow - midPos, pose.end - midPos);
   mid.SetRotation(glm::normalize(turnMid * mid.rotation()));
   // A hand moved by its own tweens is not carried by the forearm: put it on the pose.
-  if (!end.IsChildOf(mid)) end.SetPosition(pose.end);
+  if (!carried) end.SetPosition(pose.end);
 }
 
 }  // namespace engine::ik_detail
@@ -157,7 +161,8 @@ void SolveLimb(Transform& root, Transform& mid, Transform& end, float upper, flo
       bend = glm::length(mixed) < kTiny ? wanted : glm::normalize(mixed);
     }
   }
-  const Vec3 endInMid = mid.InverseTransformPoint(endAnimated);
+  // Only a loose end needs its offset (an inverse matrix): a child is carried by the bones.
+  const Vec3 endInMid = end.IsChildOf(mid) ? Vec3(0.f) : mid.InverseTransformPoint(endAnimated);
   const TwoBonePose pose = SolveTwoBone(rootPos, upper, lower, target, bend);
   ApplyTwoBone(root, mid, end, pose, endInMid);
   if (goal.rotationWeight > 0.f) {

@@ -25,7 +25,8 @@ TwoBonePose SolveTwoBone(const Vec3& root, float upper, float lower, const Vec3&
                          const Vec3& bendDirection);
 
 /// Turns a two-bone chain of transforms onto `pose`. `end` need not be a child of `mid`: it is
-/// then moved onto the pose too. `endOffset` is the end's place in `mid`'s axes before the solve.
+/// then moved onto the pose too, from `endInMid`, its place in `mid`'s axes before the solve
+/// (unused for a child of `mid`).
 void ApplyTwoBone(Transform& root, Transform& mid, Transform& end, const TwoBonePose& pose,
                   const Vec3& endInMid);
 

@@ -12,6 +12,15 @@ namespace engine {
 
 void LimbIK::Start() { measured_ = false; }
 
+void LimbIK::ReachWithRoot(Transform& root, const Vec3& goal) const {
+  // A hair inside the reach, so the limb keeps a bend to turn rather than locking straight.
+  const float reach = (upper_ + lower_) * 0.999f;
+  const Vec3 toGoal = goal - root.position();
+  const float distance = glm::length(toGoal);
+  if (distance <= reach) return;
+  root.SetPosition(root.position() + toGoal * ((distance - reach) / distance));
+}
+
 void LimbIK::Solve() {
   Transform* a = bone1.Get();
   Transform* b = bone2.Get();
@@ -33,7 +42,12 @@ void LimbIK::Solve() {
   goal.bendGoal = bend.bendGoal.Get();
   goal.bendWeight = std::clamp(bend.bendWeight, 0.f, 1.f) * goal.positionWeight;
   const std::array<Transform*, 3> bones{a, b, c};
-  ik_detail::RunSolve(bones, [&] { ik_detail::SolveLimb(*a, *b, *c, upper_, lower_, goal); });
+  ik_detail::RunSolve(bones, [&] {
+    if (moveRootToReach) {
+      ReachWithRoot(*a, c->position() + (goal.position - c->position()) * goal.positionWeight);
+    }
+    ik_detail::SolveLimb(*a, *b, *c, upper_, lower_, goal);
+  });
 }
 
 void LimbIK::OnEnable() { ik_detail::IKSystem::Get().Add(ik_detail::SolverKind::Limb, *this); }
@@ -52,6 +66,7 @@ void LimbIK::Reflect(Reflector<LimbIK>& r) {
   r.Field("targetPosition", &LimbIK::targetPosition);
   r.Field("targetRotation", &LimbIK::targetRotation);
   r.Field("bend", &LimbIK::bend);
+  r.Field("moveRootToReach", &LimbIK::moveRootToReach);
 }
 
 }  // namespace engine

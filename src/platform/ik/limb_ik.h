@@ -27,6 +27,9 @@ class LimbIK : public Behaviour {
   Vec3 targetPosition{0.f};
   Quat targetRotation{1.f, 0.f, 0.f, 0.f};
   IKBendGoal bend;
+  /// Out of reach, the root bone moves towards the target until the end arrives: a first-person
+  /// arm whose shoulder is off screen, so the arm never comes apart from its hand.
+  bool moveRootToReach = false;
 
   void Solve();
 
@@ -37,6 +40,8 @@ class LimbIK : public Behaviour {
   static void Reflect(Reflector<LimbIK>& r);
 
  private:
+  void ReachWithRoot(Transform& root, const Vec3& goal) const;
+
   float upper_ = 0.f;
   float lower_ = 0.f;
   bool measured_ = false;

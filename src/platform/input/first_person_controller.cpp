@@ -55,7 +55,20 @@ float FirstPersonController::pitch() const {
   return view ? math::WrapAngle(math::ToEuler(view->localRotation()).x) : 0.f;
 }
 
+bool FirstPersonController::LooksByDrag() const {
+  return dragToLook || Screen::profileName() != "desktop";
+}
+
+void FirstPersonController::HoldCursor(bool wanted) {
+  if (wanted == lockedCursor_) return;
+  lockedCursor_ = wanted;
+  Cursor::SetLocked(wanted);
+}
+
+void FirstPersonController::OnDisable() { HoldCursor(false); }
+
 void FirstPersonController::Update() {
+  HoldCursor(canControl && Time::timeScale > 0.f && !LooksByDrag());
   if (!canControl) {
     verticalSpeed_ = 0.f;
     lookFinger_.reset();
@@ -86,6 +99,12 @@ std::optional<int> FirstPersonController::FindLookFinger() {
 }
 
 Vec2 FirstPersonController::LookDelta() {
+  // Paused: the pointer is the menu's.
+  if (Time::timeScale <= 0.f) {
+    mouseLook_ = false;
+    lookFinger_.reset();
+    return Vec2(0.f);
+  }
   if (Input::touchCount() > 0) {
     // The primary touch also moves the mouse; only the look finger counts.
     const std::optional<int> finger = FindLookFinger();
@@ -95,7 +114,7 @@ Vec2 FirstPersonController::LookDelta() {
     return t.deltaPosition;
   }
   lookFinger_.reset();
-  if (!dragToLook) return Input::mouseDelta();
+  if (!LooksByDrag()) return Cursor::locked() ? Input::mouseMotion() : Vec2(0.f);
   // A drag looks only if it began in the view: a press on a HUD button is the UI's, and the
   // pointer's jump to where it was pressed is no drag.
   if (Input::GetMouseButtonDown(kMouseLeft)) {
@@ -116,7 +135,8 @@ void FirstPersonController::Look() {
   transform()->SetLocalRotation(math::Euler({0.f, yaw() + delta.x, 0.f}));
   if (Transform* view = ViewTransform()) {
     // Pointer up looks up, and positive pitch looks down.
-    const float p = std::clamp(pitch() - delta.y, minimumPitch, maximumPitch);
+    const float up = invertY ? -delta.y : delta.y;
+    const float p = std::clamp(pitch() - up, minimumPitch, maximumPitch);
     view->SetLocalRotation(math::Euler({p, 0.f, 0.f}));
   }
 }
@@ -228,6 +248,7 @@ void FirstPersonController::Reflect(Reflector<FirstPersonController>& r) {
   r.Field("height", &FirstPersonController::height);
   r.Field("useGravity", &FirstPersonController::useGravity);
   r.Field("dragToLook", &FirstPersonController::dragToLook);
+  r.Field("invertY", &FirstPersonController::invertY);
   r.Field("collisionMask", &FirstPersonController::collisionMask);
   r.Field("cameraTransform", &FirstPersonController::cameraTransform);
 }

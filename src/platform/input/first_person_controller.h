@@ -1,9 +1,13 @@
 #pragma once
 // FirstPersonController: walks a capsule centred on its object and turns the view.
 //
-// Look: the mouse's motion (with dragToLook, only while button 0 is held), or the drag of a finger
-// that began on the right half of the screen outside the UI; touches take over from the mouse. Yaw
-// turns this object about +Y; pitch turns the camera transform (a child) about its X, clamped.
+// Look: on the desktop profile, the relative motion of the locked cursor: while the player can
+// control and game time runs, the controller locks the cursor (relative mouse mode) and releases
+// it otherwise (pause, dialogues, scripted moves, destruction). With dragToLook, or on a touch
+// profile (phone, tablet), the pointer's motion only while button 0 is held, and the drag of a
+// finger that began on the right half of the screen outside the UI; touches take over from the
+// mouse. Yaw turns this object about +Y; pitch turns the camera transform (a child) about its X,
+// clamped; invertY makes pointer up look down.
 // Move: W A S D / arrow keys plus the on-screen joystick (SetMoveInput), at walkSpeed along the
 // body's facing. The capsule sweeps through the physics world (solid colliders only) and slides
 // along what it meets; gravity pulls it down until it stands on something.
@@ -39,8 +43,9 @@ class FirstPersonController : public Behaviour {
   /// End to end, caps included.
   float height = 1.8f;
   bool useGravity = true;
-  /// Mouse look only while button 0 is held (a desktop with a free cursor).
+  /// Mouse look only while button 0 is held, even on the desktop profile (a free cursor).
   bool dragToLook = false;
+  bool invertY = false;
   LayerMask collisionMask = LayerMask::Everything();
   /// Null: the transform of the first Camera below this object.
   Ref<Transform> cameraTransform;
@@ -56,12 +61,18 @@ class FirstPersonController : public Behaviour {
   float yaw() const;
   float pitch() const;
 
+  /// True when the look follows a held pointer (touch profiles, dragToLook) rather than a
+  /// locked cursor.
+  bool LooksByDrag() const;
+
   void Start() override;
   void Update() override;
+  void OnDisable() override;
 
   static void Reflect(Reflector<FirstPersonController>& r);
 
  private:
+  void HoldCursor(bool wanted);
   void Look();
   Vec2 LookDelta();
   void Walk();
@@ -80,6 +91,8 @@ class FirstPersonController : public Behaviour {
   bool grounded_ = false;
   std::optional<int> lookFinger_;
   bool mouseLook_ = false;
+  /// This controller holds the cursor lock (so it releases only what it took).
+  bool lockedCursor_ = false;
 };
 
 }  // namespace engine

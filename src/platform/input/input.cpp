@@ -68,6 +68,8 @@ Vec3 Input::mousePosition() { return Vec3(State().mouse, 0.f); }
 
 Vec2 Input::mouseDelta() { return State().mouseDelta; }
 
+Vec2 Input::mouseMotion() { return State().mouseMotion; }
+
 int Input::touchCount() { return static_cast<int>(State().touches.size()); }
 
 Touch Input::GetTouch(int index) {
@@ -118,6 +120,18 @@ void Input::SetPointerOverUiTest(std::function<bool(Vec2)> test) {
 bool Input::IsPointerOverUi(Vec2 screenPoint) {
   const auto& test = State().overUi;
   return test && test(screenPoint);
+}
+
+bool Cursor::locked() { return State().cursorLocked; }
+
+void Cursor::SetLocked(bool locked) {
+  InputState& s = InputSystem::Get().state();
+  if (s.cursorLocked == locked) return;
+  s.cursorLocked = locked;
+  if (locked) {
+    s.mouse = Vec2(static_cast<float>(Screen::width()) * 0.5f,
+                   static_cast<float>(Screen::height()) * 0.5f);
+  }
 }
 
 }  // namespace engine

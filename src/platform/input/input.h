@@ -44,6 +44,9 @@ class Input {
   static Vec3 mousePosition();
   /// Pointer movement since the last poll, in pixels.
   static Vec2 mouseDelta();
+  /// The part of it that came as relative motion (a captured mouse, MovePointerBy): what mouse
+  /// look reads, so a jump of the pointer to a button never turns the view.
+  static Vec2 mouseMotion();
 
   /// Touches in the order they began; an ended touch stays one frame with phase Ended/Canceled.
   static int touchCount();
@@ -64,6 +67,16 @@ class Input {
   /// ask, never act: world pointer events and the look drag use it to leave such presses to the UI.
   static void SetPointerOverUiTest(std::function<bool(Vec2)> test);
   static bool IsPointerOverUi(Vec2 screenPoint);
+};
+
+/// The mouse cursor of a desktop run. Locked: hidden and captured by the window (relative mouse
+/// mode), the pointer held at the screen centre, and motion reported only as relative motion.
+/// The window captures the mouse only while it has focus; the lock itself is what play asks for.
+class Cursor {
+ public:
+  static bool locked();
+  /// Locking puts the pointer at the screen centre without any motion.
+  static void SetLocked(bool locked);
 };
 
 }  // namespace engine

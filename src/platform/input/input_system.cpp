@@ -55,6 +55,7 @@ void InputSystem::BeginFrame() {
   state_.buttonsDown.reset();
   state_.buttonsUp.reset();
   state_.mouseDelta = Vec2(0.f);
+  state_.mouseMotion = Vec2(0.f);
   std::erase_if(state_.touches, [](const Touch& t) { return Ended(t.phase); });
   if (state_.primaryFinger && !state_.FindTouch(*state_.primaryFinger)) {
     state_.primaryFinger.reset();
@@ -138,7 +139,9 @@ InputSystem::Outcome InputSystem::ApplyPointer(const InputEvent& e) {
       break;
     case K::PointerBy:
       state_.mouseDelta += e.value;
-      state_.mouse += e.value;
+      state_.mouseMotion += e.value;
+      // A captured mouse has no position of its own: it stays where the lock put it.
+      if (!state_.cursorLocked) state_.mouse += e.value;
       break;
     default:
       if (e.code < 0 || e.code >= kMouseButtonCount) {

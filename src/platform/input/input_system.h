@@ -37,6 +37,8 @@ struct InputState {
   std::bitset<kMouseButtonCount> buttons, buttonsDown, buttonsUp;
   Vec2 mouse{0.f};
   Vec2 mouseDelta{0.f};
+  Vec2 mouseMotion{0.f};
+  bool cursorLocked = false;
   std::vector<Touch> touches;
   std::optional<int> primaryFinger;
   bool simulateMouse = true;

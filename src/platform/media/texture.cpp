@@ -1,6 +1,6 @@
 #include "platform/media/texture.h"
 
-#include <stb_image.h>
+#include <png.h>
 
 #include <algorithm>
 #include <climits>
@@ -153,31 +153,54 @@ void Texture::MarkChanged() {
   ++revision;
 }
 
+namespace {
+
+constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+std::uint32_t Be32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+         static_cast<std::uint32_t>(p[2]) << 8 | static_cast<std::uint32_t>(p[3]);
+}
+
+/// The PNG header (IHDR), read straight from the bytes so that nothing is decoded before the
+/// picture is known to be one we take.
+std::string CheckPngHeader(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < 8 || !std::equal(kPngSignature, kPngSignature + 8, bytes.begin())) {
+    return "not a readable picture (only PNG is supported)";
+  }
+  if (bytes.size() < 33 || Be32(&bytes[8]) != 13 || !std::equal(&bytes[12], &bytes[16], "IHDR")) {
+    return "not a readable picture (no PNG header)";
+  }
+  const int depth = bytes[24];
+  if (depth == 16) return "16-bit PNGs are not supported: save it with 8 bits per channel";
+  if (std::string bad = CheckSize(Be32(&bytes[16]), Be32(&bytes[20])); !bad.empty()) return bad;
+  return {};
+}
+
+}  // namespace
+
 TextureResult LoadImageFromMemory(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return serial::Error{"image: no bytes"};
   if (bytes.size() > Texture::kMaxBytes) {
     return serial::Error{"image: " + std::to_string(bytes.size()) + " bytes, over the limit of " +
                          std::to_string(Texture::kMaxBytes)};
   }
-  const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
-  const int length = static_cast<int>(bytes.size());
-  // Read the header first so that a picture over the limits is refused before it is decoded.
-  int w = 0, h = 0, channels = 0;
-  if (!stbi_info_from_memory(data, length, &w, &h, &channels)) {
-    return serial::Error{std::string("image: not a readable picture (") + stbi_failure_reason() +
-                         ")"};
+  if (std::string bad = CheckPngHeader(bytes); !bad.empty()) return serial::Error{"image: " + bad};
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
+    return serial::Error{std::string("image: cannot decode (") + image.message + ")"};
   }
-  if (std::string bad = CheckSize(w, h); !bad.empty()) return serial::Error{"image: " + bad};
-  stbi_uc* decoded = stbi_load_from_memory(data, length, &w, &h, &channels, 4);
-  if (!decoded) {
-    return serial::Error{std::string("image: cannot decode (") + stbi_failure_reason() + ")"};
-  }
+  image.format = PNG_FORMAT_RGBA;
   auto tex = std::make_shared<Texture>();
-  tex->width = w;
-  tex->height = h;
-  tex->pixels.assign(decoded,
-                     decoded + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
-  stbi_image_free(decoded);
+  tex->width = static_cast<int>(image.width);
+  tex->height = static_cast<int>(image.height);
+  tex->pixels.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, tex->pixels.data(), 0, nullptr)) {
+    const std::string why = image.message;
+    png_image_free(&image);
+    return serial::Error{"image: cannot decode (" + why + ")"};
+  }
   return tex;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Texture: an RGBA8 picture kept on the CPU, rows top to bottom, with a slot for the renderer's
 // GPU copy. Asset prefix "tex":
-//   content/textures/<Name>.png      any PNG (also JPEG, BMP, TGA: whatever stb_image reads)
+//   content/textures/<Name>.png      a PNG of 8 bits per channel (grey, RGB, palette, alpha)
 //   content/textures/<Name>.tex.json { "color": [r, g, b, a] (0..1) | "#RRGGBB" | "#RRGGBBAA",
 //                                      "width": 4, "height": 4 }
 // Pictures are outside input: at most kMaxDimension per side and kMaxBytes of pixels.
@@ -66,7 +66,8 @@ class Texture {
   void SetPixel(int x, int y, Color color);
 };
 
-/// Decodes a PNG/JPEG/BMP/TGA/GIF picture (downloaded or read from a file) to RGBA8.
+/// Decodes a PNG picture (downloaded or read from a file) to RGBA8. Recognised by its signature,
+/// whatever the name says; 16-bit and oversized pictures are refused before any decoding.
 serial::Result<std::shared_ptr<Texture>> LoadImageFromMemory(std::span<const std::uint8_t> bytes);
 
 /// Loads content/textures/<name>.png or <name>.tex.json (what "tex:<name>" resolves to).

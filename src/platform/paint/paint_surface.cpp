@@ -92,7 +92,8 @@ PaintSurface PaintSurface::Build(const Mesh& mesh, std::shared_ptr<Texture> targ
   const std::size_t pixels = static_cast<std::size_t>(r.width) * r.height;
   r.position.assign(pixels, Vec3(0.f));
   r.filled.assign(pixels, 0);
-  // Texel (x, y) is sampled at UV ((x + 0.5) / w, (y + 0.5) / h): rows are uploaded top first.
+  // The renderer samples row 0 (uploaded first) at v = 1: texel (x, y) is UV
+  // ((x + 0.5) / w, 1 - (y + 0.5) / h).
   const Vec2 scale{static_cast<float>(r.width), static_cast<float>(r.height)};
   for (std::size_t k = 0; k + 2 < mesh.indices.size(); k += 3) {
     Vec2 t[3];
@@ -100,7 +101,7 @@ PaintSurface PaintSurface::Build(const Mesh& mesh, std::shared_ptr<Texture> targ
     for (int j = 0; j < 3; ++j) {
       const std::uint32_t v = mesh.indices[k + j];
       if (v >= mesh.vertices.size()) return s;
-      t[j] = mesh.uv[v] * scale;
+      t[j] = Vec2(mesh.uv[v].x, 1.f - mesh.uv[v].y) * scale;
       p[j] = mesh.vertices[v];
     }
     RasteriseTriangle(r, t, p);

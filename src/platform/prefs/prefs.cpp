@@ -55,12 +55,14 @@ int QueryText(sqlite3* db, const char* sql, std::string& out) {
   return rc;
 }
 
-// Waiting or memory trouble says nothing about the file; moving it aside then would lose settings.
-bool IsTransient(int rc) {
+// Only a damaged file is moved aside. A full disk, a read-only file, an I/O error, a lock or
+// memory trouble says nothing about what the file holds: moving it aside would lose the settings.
+bool IsDamage(int rc) {
   const int primary = rc & 0xff;
-  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_NOMEM ||
-         primary == SQLITE_INTERRUPT;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
+
+constexpr int kMaxReopenInterval = 64;
 
 fs::path WithSuffix(const fs::path& file, std::string_view suffix) {
   fs::path p = file;
@@ -110,7 +112,10 @@ std::unique_ptr<PrefsStore> PrefsStore::Open(const fs::path& file) {
   store->file_ = file;
   std::string reason;
   bool moveAside = false;
-  if (store->Attach(file, reason, moveAside)) return store;
+  if (store->Attach(file, reason, moveAside)) {
+    if (!store->writable_) store->CannotSave(reason);
+    return store;
+  }
   if (moveAside) {
     fs::path aside;
     std::string error;
@@ -118,17 +123,40 @@ std::unique_ptr<PrefsStore> PrefsStore::Open(const fs::path& file) {
       Log::Error("Settings store {} is unusable ({}); moved it to {} and started a fresh one",
                  file.string(), reason, aside.string());
       bool unused = false;
-      if (store->Attach(file, reason, unused)) return store;
+      if (store->Attach(file, reason, unused)) {
+        if (!store->writable_) store->CannotSave(reason);
+        return store;
+      }
+      // The damaged file is aside: there is nothing left to read.
+      store->CannotSave(reason);
+      return store;
     } else {
       reason += "; cannot move it aside: " + error;
     }
   }
-  Log::Error("Settings store {} cannot be used ({}); settings will be lost at exit", file.string(),
-             reason);
+  // Kept as it is: read what it holds if that works, and keep changes until it takes writes.
+  store->LoadImmutable();
+  store->CannotSave(reason);
   return store;
 }
 
-PrefsStore::~PrefsStore() { Detach(); }
+PrefsStore::~PrefsStore() {
+  Flush(/*reopen=*/!writable_);
+  if (const std::size_t lost = PendingChanges(); lost > 0) {
+    Log::Error("Settings store {}: {} change(s) could not be saved and are lost", file_.string(),
+               lost);
+  }
+  Detach();
+}
+
+void PrefsStore::CannotSave(const std::string& reason) {
+  if (warned_) return;
+  warned_ = true;
+  Log::Error(
+      "Settings store {} cannot be saved ({}); changes are kept for this run and saved "
+      "when it can be written again",
+      file_.string(), reason);
+}
 
 bool PrefsStore::Attach(const fs::path& file, std::string& reason, bool& moveAside) {
   moveAside = false;
@@ -139,7 +167,7 @@ bool PrefsStore::Attach(const fs::path& file, std::string& reason, bool& moveAsi
     return false;
   };
   auto failRc = [&](int rc) {
-    return fail(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc), !IsTransient(rc));
+    return fail(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc), IsDamage(rc));
   };
 
   std::error_code ec;
@@ -151,12 +179,13 @@ bool PrefsStore::Attach(const fs::path& file, std::string& reason, bool& moveAsi
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXRESCODE, nullptr);
   if (rc != SQLITE_OK) {
     // A missing file that cannot be created means the folder is at fault, not the file.
-    return fail(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc), Exists(file) && !IsTransient(rc));
+    return fail(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc), Exists(file) && IsDamage(rc));
   }
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
   // Until the file is trusted, closing must not checkpoint into it or drop its WAL.
   sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-  if (sqlite3_db_readonly(db_, "main") == 1) return fail("the file is read-only", true);
+  // A read-only file is read, never replaced: its values stay and changes wait in memory.
+  const bool readOnly = sqlite3_db_readonly(db_, "main") == 1;
 
   std::string check;
   if (int r = QueryText(db_, "PRAGMA quick_check(3)", check); r != SQLITE_OK) return failRc(r);
@@ -178,6 +207,14 @@ bool PrefsStore::Attach(const fs::path& file, std::string& reason, bool& moveAsi
                             "user_version {}, {} schema objects)",
                             appId, version, objects),
                 true);
+  }
+  if (readOnly) {
+    if (!fresh) {
+      if (int r = Load(); r != SQLITE_OK) return failRc(r);
+    }
+    writable_ = false;
+    reason = "the file is read-only";
+    return true;
   }
   sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
 
@@ -208,7 +245,7 @@ bool PrefsStore::Attach(const fs::path& file, std::string& reason, bool& moveAsi
     if (r != SQLITE_OK) {
       const std::string why = sqlite3_errmsg(db_);
       sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-      return fail(why, !IsTransient(r));
+      return fail(why, IsDamage(r));
     }
   }
 
@@ -225,10 +262,12 @@ bool PrefsStore::Attach(const fs::path& file, std::string& reason, bool& moveAsi
     if (r != SQLITE_OK) return fail(std::string("wrong schema: ") + sqlite3_errmsg(db_), true);
   }
   if (int r = Load(); r != SQLITE_OK) return failRc(r);
+  writable_ = true;
   return true;
 }
 
 void PrefsStore::Detach() {
+  writable_ = false;
   for (sqlite3_stmt** st : {&upsert_, &delete_, &deleteAll_}) {
     sqlite3_finalize(*st);
     *st = nullptr;
@@ -276,7 +315,38 @@ int PrefsStore::Load() {
     Log::Warning("Settings store {}: ignored {} values of unknown type", file_.string(), unknown);
   }
   cache_ = std::move(loaded);
+  ApplyPendingToCache();
   return SQLITE_OK;
+}
+
+// Reading the file must not undo changes it has not taken yet.
+void PrefsStore::ApplyPendingToCache() {
+  if (pendingDeleteAll_) cache_.clear();
+  for (const auto& [key, value] : pending_) {
+    if (value) {
+      cache_.insert_or_assign(key, *value);
+    } else if (auto it = cache_.find(key); it != cache_.end()) {
+      cache_.erase(it);
+    }
+  }
+}
+
+// Where no connection can be had (a full disk cannot take the shared-memory file, a read-only
+// folder), the file is still read as it stands, without its write-ahead log.
+void PrefsStore::LoadImmutable() {
+  if (db_ || !Exists(file_)) return;
+  const std::string uri = "file:" + file_.string() + "?immutable=1";
+  if (sqlite3_open_v2(uri.c_str(), &db_,
+                      SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_EXRESCODE,
+                      nullptr) == SQLITE_OK) {
+    long long appId = 0;
+    if (QueryInt(db_, "PRAGMA application_id", appId) == SQLITE_OK && appId == kApplicationId &&
+        Load() != SQLITE_OK) {
+      Log::Warning("Settings store {}: cannot read the stored values", file_.string());
+    }
+  }
+  sqlite3_close_v2(db_);
+  db_ = nullptr;
 }
 
 void PrefsStore::Reload() {
@@ -286,30 +356,93 @@ void PrefsStore::Reload() {
   }
 }
 
-void PrefsStore::Write(std::string_view key, const Value& value) {
-  auto it = cache_.find(key);
-  if (it != cache_.end()) {
-    it->second = value;
+void PrefsStore::Change(std::string_view key, std::optional<Value> value) {
+  if (value) {
+    if (auto it = cache_.find(key); it != cache_.end()) {
+      it->second = *value;
+    } else {
+      cache_.emplace(std::string(key), *value);
+    }
+  } else if (auto it = cache_.find(key); it != cache_.end()) {
+    cache_.erase(it);
+  }
+  if (auto it = pending_.find(key); it != pending_.end()) {
+    it->second = std::move(value);
   } else {
-    cache_.emplace(std::string(key), value);
+    pending_.emplace(std::string(key), std::move(value));
   }
-  if (!db_) return;
-  sqlite3_bind_text64(upsert_, 1, TextData(key), key.size(), SQLITE_STATIC, SQLITE_UTF8);
-  sqlite3_bind_int(upsert_, 2, static_cast<int>(value.index()));
-  if (const int* i = std::get_if<int>(&value)) {
-    sqlite3_bind_int(upsert_, 3, *i);
-  } else if (const float* f = std::get_if<float>(&value)) {
-    sqlite3_bind_double(upsert_, 3, static_cast<double>(*f));
-  } else {
-    const auto& s = std::get<std::string>(value);
-    sqlite3_bind_text64(upsert_, 3, s.data(), s.size(), SQLITE_STATIC, SQLITE_UTF8);
+  bool reopen = false;
+  if (!writable_ && --changesUntilReopen_ <= 0) {
+    reopenInterval_ = std::min(reopenInterval_ * 2, kMaxReopenInterval);
+    changesUntilReopen_ = reopenInterval_;
+    reopen = true;
   }
-  if (sqlite3_step(upsert_) != SQLITE_DONE) {
-    Log::Error("Settings store {}: cannot write \"{}\": {}", file_.string(), key,
-               sqlite3_errmsg(db_));
+  Flush(reopen);
+}
+
+void PrefsStore::Save() { Flush(/*reopen=*/true); }
+
+// The file may take writes again (space freed, made writable): reattach without moving it aside.
+bool PrefsStore::Reopen() {
+  Detach();
+  std::string reason;
+  bool moveAside = false;
+  if (!Attach(file_, reason, moveAside)) {
+    Detach();
+    return false;
   }
-  sqlite3_reset(upsert_);
-  sqlite3_clear_bindings(upsert_);
+  return writable_;
+}
+
+// Every pending change in one transaction, so the file has all of them or none.
+int PrefsStore::WritePending() {
+  int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  auto run = [&](sqlite3_stmt* st) {
+    if (rc == SQLITE_OK && sqlite3_step(st) != SQLITE_DONE) rc = sqlite3_errcode(db_);
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+  };
+  if (pendingDeleteAll_) run(deleteAll_);
+  for (const auto& [key, value] : pending_) {
+    if (rc != SQLITE_OK) break;
+    if (!value) {
+      sqlite3_bind_text64(delete_, 1, TextData(key), key.size(), SQLITE_STATIC, SQLITE_UTF8);
+      run(delete_);
+      continue;
+    }
+    sqlite3_bind_text64(upsert_, 1, TextData(key), key.size(), SQLITE_STATIC, SQLITE_UTF8);
+    sqlite3_bind_int(upsert_, 2, static_cast<int>(value->index()));
+    if (const int* i = std::get_if<int>(&*value)) {
+      sqlite3_bind_int(upsert_, 3, *i);
+    } else if (const float* f = std::get_if<float>(&*value)) {
+      sqlite3_bind_double(upsert_, 3, static_cast<double>(*f));
+    } else {
+      const auto& text = std::get<std::string>(*value);
+      sqlite3_bind_text64(upsert_, 3, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+    }
+    run(upsert_);
+  }
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  return rc;
+}
+
+bool PrefsStore::Flush(bool reopen) {
+  if (PendingChanges() == 0) return true;
+  if (!writable_ && (!reopen || !Reopen())) return false;
+  if (const int rc = WritePending(); rc != SQLITE_OK) {
+    CannotSave(sqlite3_errstr(rc));
+    return false;
+  }
+  pending_.clear();
+  pendingDeleteAll_ = false;
+  if (warned_) {
+    Log::Info("Settings store {}: saved again", file_.string());
+    warned_ = false;
+  }
+  reopenInterval_ = changesUntilReopen_ = 1;
+  return true;
 }
 
 template <class T>
@@ -320,12 +453,12 @@ T PrefsStore::Get(std::string_view key, T def) const {
   return v ? *v : def;
 }
 
-void PrefsStore::SetInt(std::string_view key, int value) { Write(key, Value(value)); }
+void PrefsStore::SetInt(std::string_view key, int value) { Change(key, Value(value)); }
 int PrefsStore::GetInt(std::string_view key, int def) const { return Get<int>(key, def); }
-void PrefsStore::SetFloat(std::string_view key, float value) { Write(key, Value(value)); }
+void PrefsStore::SetFloat(std::string_view key, float value) { Change(key, Value(value)); }
 float PrefsStore::GetFloat(std::string_view key, float def) const { return Get<float>(key, def); }
 void PrefsStore::SetString(std::string_view key, std::string_view value) {
-  Write(key, Value(std::in_place_type<std::string>, value));
+  Change(key, Value(std::in_place_type<std::string>, value));
 }
 std::string PrefsStore::GetString(std::string_view key, std::string_view def) const {
   return Get<std::string>(key, std::string(def));
@@ -333,26 +466,13 @@ std::string PrefsStore::GetString(std::string_view key, std::string_view def) co
 
 bool PrefsStore::HasKey(std::string_view key) const { return cache_.find(key) != cache_.end(); }
 
-void PrefsStore::DeleteKey(std::string_view key) {
-  auto it = cache_.find(key);
-  if (it != cache_.end()) cache_.erase(it);
-  if (!db_) return;
-  sqlite3_bind_text64(delete_, 1, TextData(key), key.size(), SQLITE_STATIC, SQLITE_UTF8);
-  if (sqlite3_step(delete_) != SQLITE_DONE) {
-    Log::Error("Settings store {}: cannot delete \"{}\": {}", file_.string(), key,
-               sqlite3_errmsg(db_));
-  }
-  sqlite3_reset(delete_);
-  sqlite3_clear_bindings(delete_);
-}
+void PrefsStore::DeleteKey(std::string_view key) { Change(key, std::nullopt); }
 
 void PrefsStore::DeleteAll() {
   cache_.clear();
-  if (!db_) return;
-  if (sqlite3_step(deleteAll_) != SQLITE_DONE) {
-    Log::Error("Settings store {}: cannot delete all: {}", file_.string(), sqlite3_errmsg(db_));
-  }
-  sqlite3_reset(deleteAll_);
+  pending_.clear();
+  pendingDeleteAll_ = true;
+  Flush(/*reopen=*/!writable_);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -17,8 +18,10 @@ namespace engine {
 
 class PrefsStore {
  public:
-  /// Opens or creates the store file. An unusable file is moved aside (logged) and a fresh store
-  /// starts; if no file can be used at all the store lives in memory only. Never null.
+  /// Opens or creates the store file. A damaged file (or another program's database) is moved
+  /// aside (logged) and a fresh store starts. A file that cannot be written now (disk full,
+  /// read-only, I/O error) is kept as it is: its values are read if they can be, changes are kept
+  /// in memory, one error says so, and writing is tried again later. Never null.
   static std::unique_ptr<PrefsStore> Open(const std::filesystem::path& file);
 
   ~PrefsStore();
@@ -35,14 +38,17 @@ class PrefsStore {
   bool HasKey(std::string_view key) const;
   void DeleteKey(std::string_view key);
   void DeleteAll();
-  /// Kept for callers that flush at checkpoints; every write is already durable.
-  void Save() {}
+  /// Writes what could not be written before (a full disk, a read-only file), if it can now.
+  /// Every write that succeeds is already durable.
+  void Save();
 
   /// Re-reads the file, picking up what other processes wrote since this store read it.
   void Reload();
 
-  /// False when the store fell back to memory: values then last only until exit.
-  bool IsPersistent() const { return db_ != nullptr; }
+  /// False while the file cannot take writes: changes then wait in memory.
+  bool IsPersistent() const { return db_ != nullptr && writable_; }
+  /// Changes not yet in the file.
+  std::size_t PendingChanges() const { return pending_.size() + (pendingDeleteAll_ ? 1 : 0); }
   const std::filesystem::path& file() const { return file_; }
 
  private:
@@ -52,16 +58,32 @@ class PrefsStore {
   bool Attach(const std::filesystem::path& file, std::string& reason, bool& moveAside);
   void Detach();
   int Load();
-  void Write(std::string_view key, const Value& value);
+  void LoadImmutable();
+  void ApplyPendingToCache();
+  void Change(std::string_view key, std::optional<Value> value);
+  bool Flush(bool reopen);
+  int WritePending();
+  bool Reopen();
+  void CannotSave(const std::string& reason);
   template <class T>
   T Get(std::string_view key, T def) const;
 
   std::filesystem::path file_;
   sqlite3* db_ = nullptr;
+  bool writable_ = false;
   sqlite3_stmt* upsert_ = nullptr;
   sqlite3_stmt* delete_ = nullptr;
   sqlite3_stmt* deleteAll_ = nullptr;
   std::map<std::string, Value, std::less<>> cache_;
+  /// Changes the file has not taken yet: a value, or none for a deleted key.
+  std::map<std::string, std::optional<Value>, std::less<>> pending_;
+  bool pendingDeleteAll_ = false;
+  /// One error per spell of failed writes, not one per write.
+  bool warned_ = false;
+  /// Reopening a read-only or missing file costs a few file operations: tried after 1, 2, 4, ...
+  /// changes (at most kMaxReopenInterval), and on every Save().
+  int changesUntilReopen_ = 1;
+  int reopenInterval_ = 1;
 };
 
 /// The game's settings: one current store, opened lazily in the persistent data folder.

@@ -1,11 +1,17 @@
 #include "platform/render/desktop_window.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/app/application.h"
+#include "platform/input/input.h"
 #include "platform/input/input_injector.h"
 #include "platform/input/screen.h"
 #include "platform/runtime/engine.h"
+#include "platform/runtime/log.h"
 
 namespace engine::render {
 namespace {
@@ -23,6 +29,64 @@ class WindowBackend final : public RenderBackend {
  private:
   std::unique_ptr<GlRenderer> gl_;
 };
+
+// ---------------------------------------------------------------------------------------------
+// X11: Xlib's default handlers end the process with status 1 on the first failed request, which
+// is what a window destroyed from outside (a window manager's close, xdotool) produces. libX11 is
+// the one SDL already loaded, found at run time, so nothing links against it.
+// ---------------------------------------------------------------------------------------------
+
+// Xlib's own header would bring macros (None, Bool, Status) that clash with ours; this is the
+// layout of its XErrorEvent, which is part of the X11 ABI.
+struct XDisplay;
+struct XErrorEvent {
+  int type;
+  XDisplay* display;
+  unsigned long resourceid;
+  unsigned long serial;
+  unsigned char error_code;
+  unsigned char request_code;
+  unsigned char minor_code;
+};
+using XErrorFn = int (*)(XDisplay*, XErrorEvent*);
+using XIoErrorFn = int (*)(XDisplay*);
+using SetXErrorFn = XErrorFn (*)(XErrorFn);
+using SetXIoErrorFn = XIoErrorFn (*)(XIoErrorFn);
+
+// Set once an X request failed: the window is gone, and tearing SDL down would restore Xlib's
+// default handler while replies to the failed requests are still on their way.
+bool gWindowLost = false;
+
+int OnXError(XDisplay*, XErrorEvent* e) {
+  gWindowLost = true;
+  // Requests on a window that is gone fail one after another: the first ends the run.
+  if (!Application::IsQuitRequested()) {
+    Log::Warning("The window went away (X error {}); quitting", static_cast<int>(e->error_code));
+  }
+  Application::Quit();
+  return 0;
+}
+
+[[noreturn]] int OnXIoError(XDisplay*) {
+  // Xlib ends the process once this returns, so end it here with the status of a close. The
+  // settings store writes through, so nothing set so far is lost.
+  Log::Warning("The display connection was lost; quitting");
+  std::_Exit(0);
+}
+
+void InstallXHandlers() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::strcmp(driver, "x11") != 0) return;
+  void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (!lib) return;
+  auto setError = reinterpret_cast<SetXErrorFn>(dlsym(lib, "XSetErrorHandler"));
+  auto setIoError = reinterpret_cast<SetXIoErrorFn>(dlsym(lib, "XSetIOErrorHandler"));
+  if (setError && setIoError) {
+    setError(&OnXError);
+    setIoError(&OnXIoError);
+  }
+  dlclose(lib);  // SDL keeps it loaded
+}
 
 int MouseButton(std::uint8_t sdl) {
   switch (sdl) {
@@ -58,6 +122,7 @@ KeyCode KeyFromScancode(int scancode) {
     case SDL_SCANCODE_TAB:
       return KeyCode::Tab;
     case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER:
       return KeyCode::Return;
     case SDL_SCANCODE_ESCAPE:
       return KeyCode::Escape;
@@ -117,6 +182,8 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const std::string& title, int
   }
   SDL_GL_MakeCurrent(w->window_, w->context_);
   w->vsync_ = SDL_GL_SetSwapInterval(1) == 0;
+  w->focused_ = (SDL_GetWindowFlags(w->window_) & SDL_WINDOW_INPUT_FOCUS) != 0;
+  InstallXHandlers();
   w->owned_ = GlRenderer::Create(error);
   if (!w->owned_) return nullptr;
   w->gl_ = w->owned_.get();
@@ -125,12 +192,16 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const std::string& title, int
 }
 
 DesktopWindow::~DesktopWindow() {
+  // The process is ending; the display server frees what a gone window held.
+  if (gWindowLost) return;
   if (context_) {
     SDL_GL_MakeCurrent(window_, context_);
     owned_.reset();
     SDL_GL_DeleteContext(context_);
   }
+  if (relative_) SDL_SetRelativeMouseMode(SDL_FALSE);
   if (window_) SDL_DestroyWindow(window_);
+  // The X handlers stay: errors about the gone window may still arrive while SDL shuts down.
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
@@ -147,12 +218,40 @@ void DesktopWindow::Resized() {
   Screen::SetResolution(w, h);
 }
 
+void DesktopWindow::ApplySleepTimeout() {
+  const int timeout = Screen::sleepTimeout();
+  if (sleepApplied_ && timeout == appliedSleep_) return;
+  // SDL keeps the screen awake while a window is open unless told otherwise.
+  if (timeout == SleepTimeout::NeverSleep) {
+    SDL_DisableScreenSaver();
+  } else {
+    SDL_EnableScreenSaver();
+  }
+  appliedSleep_ = timeout;
+  sleepApplied_ = true;
+}
+
 void DesktopWindow::Poll() {
+  ApplySleepTimeout();
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     if (eventHook && eventHook(e)) continue;
     Handle(e);
   }
+  UpdateCapture();
+}
+
+void DesktopWindow::UpdateCapture() {
+  const bool want = Cursor::locked() && focused_ && !minimised_;
+  if (want == relative_) return;
+  if (SDL_SetRelativeMouseMode(want ? SDL_TRUE : SDL_FALSE) != 0) {
+    if (want) Log::Warning("Cannot capture the mouse: {}", SDL_GetError());
+    return;
+  }
+  relative_ = want;
+  // Motion queued before the switch belongs to the other mode.
+  SDL_FlushEvent(SDL_MOUSEMOTION);
+  Log::Info(want ? "The mouse is captured for looking" : "The mouse is free");
 }
 
 void DesktopWindow::Handle(const SDL_Event& e) {
@@ -175,9 +274,11 @@ void DesktopWindow::Handle(const SDL_Event& e) {
           Resized();
           break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
+          focused_ = true;
           Engine::Current().SendApplicationFocus(true);
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
+          focused_ = false;
           InputInjector::ReleaseAll();
           Engine::Current().SendApplicationFocus(false);
           break;
@@ -212,13 +313,20 @@ void DesktopWindow::Handle(const SDL_Event& e) {
       break;
     }
     case SDL_MOUSEMOTION:
-      InputInjector::MovePointer(toScreen(e.motion.x, e.motion.y));
+      if (relative_) {
+        // Mouse counts, unscaled: the same turn per count whatever the window's size.
+        InputInjector::MovePointerBy(
+            {static_cast<float>(e.motion.xrel), -static_cast<float>(e.motion.yrel)});
+      } else {
+        InputInjector::MovePointer(toScreen(e.motion.x, e.motion.y));
+      }
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       const int button = MouseButton(e.button.button);
       if (button < 0) break;
-      InputInjector::MovePointer(toScreen(e.button.x, e.button.y));
+      // A captured pointer stays at the screen centre, where the crosshair is.
+      if (!relative_) InputInjector::MovePointer(toScreen(e.button.x, e.button.y));
       if (e.type == SDL_MOUSEBUTTONDOWN) {
         InputInjector::PressPointer(button);
       } else {

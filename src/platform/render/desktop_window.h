@@ -1,7 +1,11 @@
 #pragma once
 // DesktopWindow: the SDL2 window of a desktop run, with its OpenGL context and back end. Each
 // poll turns window events into input (through the InputInjector), application focus and pause,
-// and keyboard shortcuts; closing the window asks the application to quit.
+// and keyboard shortcuts; closing the window asks the application to quit. While the cursor is
+// locked (Cursor::SetLocked) and the window has focus, the mouse is captured (SDL relative mode)
+// and its motion arrives as relative motion. On X11, a window destroyed by another client, or a
+// lost display connection, ends the run as a close does instead of killing the process. The
+// screen saver follows Screen::sleepTimeout (the splash keeps the screen awake).
 
 #include <functional>
 #include <memory>
@@ -37,6 +41,10 @@ class DesktopWindow {
   void Present();
   /// True when vsync paces Present (else the runner caps the frame rate itself).
   bool vsync() const { return vsync_; }
+  bool focused() const { return focused_; }
+  bool minimised() const { return minimised_; }
+  /// True while the mouse is captured in relative mode.
+  bool capturing() const { return relative_; }
 
   /// Keys pressed while the window has focus run these (the game adds its own).
   void AddShortcut(Shortcut shortcut) { shortcuts_.push_back(std::move(shortcut)); }
@@ -53,6 +61,9 @@ class DesktopWindow {
   DesktopWindow() = default;
   void Handle(const SDL_Event& e);
   void Resized();
+  void UpdateCapture();
+  /// Lets the system blank the screen or keeps it awake, as Screen::sleepTimeout asks.
+  void ApplySleepTimeout();
 
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
@@ -61,6 +72,11 @@ class DesktopWindow {
   std::vector<Shortcut> shortcuts_;
   bool vsync_ = false;
   bool minimised_ = false;
+  bool focused_ = false;
+  bool relative_ = false;
+  /// The sleep timeout last handed to the system; none yet at first.
+  int appliedSleep_ = 0;
+  bool sleepApplied_ = false;
 };
 
 /// The key of an SDL scancode (KeyCode::None for keys the game does not know).

@@ -40,16 +40,17 @@ struct Builder {
     Triangle(a, b, c);
     Triangle(a, c, d);
   }
-  /// A grid of (cols+1) x (rows+1) vertices from `at(u, v)`, u and v in 0..1.
+  /// A grid of (cols+1) x (rows+1) vertices from `at(u, v)`, u and v in 0..1; its texture
+  /// coordinates span v0..v1, so grids of one mesh can keep their own strips of the texture.
   template <class F>
-  void Grid(int cols, int rows, F&& at) {
+  void Grid(int cols, int rows, F&& at, float v0 = 0.f, float v1 = 1.f) {
     const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
     for (int r = 0; r <= rows; ++r) {
       for (int c = 0; c <= cols; ++c) {
         const float u = static_cast<float>(c) / static_cast<float>(cols);
         const float v = static_cast<float>(r) / static_cast<float>(rows);
         auto [p, n] = at(u, v);
-        Vertex(p, n, {u, v});
+        Vertex(p, n, {u, v0 + v * (v1 - v0)});
       }
     }
     const auto stride = static_cast<std::uint32_t>(cols + 1);
@@ -114,13 +115,22 @@ void BuildSphere(Builder& b) {
 
 void BuildCapsule(Builder& b) {
   // Lower cap (v 0..0.5 of a sphere), body, upper cap; radius 0.5, total height 2.
-  b.Grid(32, 8, [](float u, float v) { return SpherePoint(u, v * 0.5f, 0.5f, -0.5f); });
-  b.Grid(32, 1, [](float u, float v) {
-    const float theta = 2 * kPi * u;
-    const Vec3 n{std::cos(theta), 0, std::sin(theta)};
-    return PosNormal{n * 0.5f + Vec3{0, v - 0.5f, 0}, n};
-  });
-  b.Grid(32, 8, [](float u, float v) { return SpherePoint(u, 0.5f + v * 0.5f, 0.5f, 0.5f); });
+  // Each part has its own strip of the texture (by surface length: caps 0.785, body 1), so a
+  // painted capsule never shares a texel between two places.
+  constexpr float kCap = 0.785f / 2.57f;
+  b.Grid(
+      32, 8, [](float u, float v) { return SpherePoint(u, v * 0.5f, 0.5f, -0.5f); }, 0.f, kCap);
+  b.Grid(
+      32, 1,
+      [](float u, float v) {
+        const float theta = 2 * kPi * u;
+        const Vec3 n{std::cos(theta), 0, std::sin(theta)};
+        return PosNormal{n * 0.5f + Vec3{0, v - 0.5f, 0}, n};
+      },
+      kCap, 1.f - kCap);
+  b.Grid(
+      32, 8, [](float u, float v) { return SpherePoint(u, 0.5f + v * 0.5f, 0.5f, 0.5f); },
+      1.f - kCap, 1.f);
 }
 
 void BuildCylinder(Builder& b) {
@@ -147,6 +157,15 @@ void BuildQuad(Builder& b) {
   const auto i2 = b.Vertex({0.5f, 0.5f, 0}, n, {1, 1});
   const auto i3 = b.Vertex({-0.5f, 0.5f, 0}, n, {0, 1});
   b.Quad(i0, i1, i2, i3);
+}
+
+/// The `width` values of entry `index` of a flat attribute list, or null when the index is out
+/// of range (-1 means absent). Computed in 64 bits: 3 * index overflows an int for big indices.
+const float* Tuple(const std::vector<float>& values, int index, int width) {
+  if (index < 0) return nullptr;
+  const std::uint64_t first = static_cast<std::uint64_t>(index) * static_cast<std::uint64_t>(width);
+  if (first + static_cast<std::uint64_t>(width) > values.size()) return nullptr;
+  return values.data() + first;
 }
 
 struct ObjData {
@@ -239,10 +258,6 @@ serial::Result<ParsedObj> ParseObjWithSources(const std::string& text, std::stri
   std::map<std::tuple<int, int, int>, std::uint32_t> seen;
   std::vector<int> sources;
   bool haveNormals = true;
-  const auto position = [&](int i) {
-    if (i < 0 || static_cast<std::size_t>(3 * i + 2) >= a.vertices.size()) return Vec3{0.f};
-    return Vec3{-a.vertices[3 * i], a.vertices[3 * i + 1], a.vertices[3 * i + 2]};
-  };
   for (const auto& shape : obj.value().shapes) {
     const auto& idx = shape.mesh.indices;
     for (std::size_t t = 0; t + 2 < idx.size(); t += 3) {
@@ -253,21 +268,22 @@ serial::Result<ParsedObj> ParseObjWithSources(const std::string& text, std::stri
         auto [it, inserted] =
             seen.try_emplace(key, static_cast<std::uint32_t>(mesh->vertices.size()));
         if (inserted) {
-          mesh->vertices.push_back(position(i.vertex_index));
+          const float* p = Tuple(a.vertices, i.vertex_index, 3);
+          if (!p) {
+            return serial::Error{std::string(label) + ": a face uses vertex " +
+                                 std::to_string(i.vertex_index) + " of " +
+                                 std::to_string(a.vertices.size() / 3)};
+          }
+          mesh->vertices.push_back({-p[0], p[1], p[2]});
           Vec3 n{0.f};
-          if (i.normal_index >= 0 &&
-              static_cast<std::size_t>(3 * i.normal_index + 2) < a.normals.size()) {
-            n = {-a.normals[3 * i.normal_index], a.normals[3 * i.normal_index + 1],
-                 a.normals[3 * i.normal_index + 2]};
+          if (const float* f = Tuple(a.normals, i.normal_index, 3)) {
+            n = {-f[0], f[1], f[2]};
           } else {
             haveNormals = false;
           }
           mesh->normals.push_back(n);
           Vec2 uv{0.f};
-          if (i.texcoord_index >= 0 &&
-              static_cast<std::size_t>(2 * i.texcoord_index + 1) < a.texcoords.size()) {
-            uv = {a.texcoords[2 * i.texcoord_index], a.texcoords[2 * i.texcoord_index + 1]};
-          }
+          if (const float* f = Tuple(a.texcoords, i.texcoord_index, 2)) uv = {f[0], f[1]};
           mesh->uv.push_back(uv);
           sources.push_back(i.vertex_index);
         }
@@ -365,11 +381,11 @@ serial::Result<std::shared_ptr<Mesh>> LoadMeshAsset(std::string_view name) {
     const std::string file = shapePath.stem().string();
     shape.name = file.substr(prefix.size());
     for (std::size_t i = 0; i < sources.size(); ++i) {
-      const auto s = static_cast<std::size_t>(sources[i]);
-      if (3 * s + 2 >= moved.size()) {
+      const float* m = Tuple(moved, sources[i], 3);
+      if (!m) {
         return serial::Error{shapePath.string() + ": fewer vertices than " + path.value().string()};
       }
-      const Vec3 p{-moved[3 * s], moved[3 * s + 1], moved[3 * s + 2]};
+      const Vec3 p{-m[0], m[1], m[2]};
       shape.deltaVertices.push_back(p - mesh->vertices[i]);
     }
     mesh->blendShapes.push_back(std::move(shape));

@@ -40,7 +40,11 @@ std::vector<std::uint8_t> OffscreenBackend::ReadPixels() const {
 }
 
 bool OffscreenBackend::SavePng(const std::string& path, std::string& error) const {
-  return WritePng(path, width(), height(), ReadPixels(), error);
+  // A screenshot is what a window shows, and a window ignores the frame's alpha: an opaque
+  // surface drawn from a texture with low alpha (paint masks) must not come out see-through.
+  std::vector<std::uint8_t> pixels = ReadPixels();
+  for (std::size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
+  return WritePng(path, width(), height(), pixels, error);
 }
 
 }  // namespace engine::render

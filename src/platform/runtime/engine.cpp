@@ -396,7 +396,7 @@ Scene* Engine::FindScene(std::string_view name) {
 GameObject* Engine::CreateLooseObject(std::string name) {
   auto* go = new GameObject();
   go->name = std::move(name);
-  looseRoots_.push_back(go);
+  looseRoots_.Append(go);
   return go;
 }
 
@@ -410,28 +410,19 @@ void Engine::AttachToScene(GameObject& go, Scene& scene) {
     g->scene_ = &scene;
     for (Transform* c : g->transform_->children_) stack.push_back(c->gameObject());
   }
-  scene.roots_.push_back(&go);
+  scene.roots_.Append(&go);
   RefreshActive(go);
 }
 
 void Engine::RemoveRoot(GameObject& go) {
-  auto& roots = go.scene_ ? go.scene_->roots_ : looseRoots_;
-  // From the back: teardown removes the last root first, so this is O(1) there.
-  auto it = std::find(roots.rbegin(), roots.rend(), &go);
-  if (it != roots.rend()) roots.erase(std::next(it).base());
+  (go.scene_ ? go.scene_->roots_ : looseRoots_).Remove(&go);
 }
 
-void Engine::AddRoot(GameObject& go) {
-  if (go.scene_) {
-    go.scene_->roots_.push_back(&go);
-  } else {
-    looseRoots_.push_back(&go);
-  }
-}
+void Engine::AddRoot(GameObject& go) { (go.scene_ ? go.scene_->roots_ : looseRoots_).Append(&go); }
 
 void Engine::ActivateScene(Scene& scene) {
   scene.loaded_ = true;
-  const std::vector<GameObject*> roots = scene.roots_;
+  const std::vector<GameObject*> roots = scene.roots_.items();
   std::vector<Ref<GameObject>> refs(roots.begin(), roots.end());
   for (auto& r : refs) {
     if (r) RefreshActive(*r);

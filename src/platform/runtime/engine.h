@@ -194,7 +194,7 @@ class Engine {
   Scene* activeScene_ = nullptr;
   Scene* persistentScene_ = nullptr;
   int nextSceneHandle_ = 1;
-  std::vector<GameObject*> looseRoots_;
+  RootList looseRoots_;
   std::vector<HookList> hooks_[3];
   std::vector<std::int32_t> hookIndex_[3];
   int iterating_[3] = {0, 0, 0};

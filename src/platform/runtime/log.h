@@ -1,5 +1,6 @@
 #pragma once
-// The debug log: three levels, any number of sinks, one switch that silences it all.
+// The debug log: four levels, any number of sinks, one switch that silences it all. Debug (below
+// the default minimum, Info) is for lines that would repeat every frame.
 
 #include <fmt/format.h>
 
@@ -10,7 +11,7 @@
 
 namespace engine {
 
-enum class LogLevel { Info = 0, Warning = 1, Error = 2 };
+enum class LogLevel { Debug = -1, Info = 0, Warning = 1, Error = 2 };
 
 std::string_view LogLevelName(LogLevel level);
 
@@ -22,10 +23,15 @@ class LogSink {
 
 class Log {
  public:
+  static void Debug(std::string_view text) { Write(LogLevel::Debug, text); }
   static void Info(std::string_view text) { Write(LogLevel::Info, text); }
   static void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
   static void Error(std::string_view text) { Write(LogLevel::Error, text); }
 
+  template <class... A>
+  requires(sizeof...(A) > 0) static void Debug(fmt::format_string<A...> f, A&&... a) {
+    if (WouldShow(LogLevel::Debug)) Write(LogLevel::Debug, fmt::format(f, std::forward<A>(a)...));
+  }
   template <class... A>
   requires(sizeof...(A) > 0) static void Info(fmt::format_string<A...> f, A&&... a) {
     if (WouldShow(LogLevel::Info)) Write(LogLevel::Info, fmt::format(f, std::forward<A>(a)...));

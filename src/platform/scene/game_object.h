@@ -15,6 +15,7 @@
 namespace engine {
 
 class Scene;
+class RootList;
 
 inline constexpr const char* kUntagged = "Untagged";
 
@@ -63,6 +64,7 @@ class GameObject final : public Object {
   friend class Engine;
   friend class Transform;
   friend class Scene;
+  friend class RootList;
   GameObject();
   void Adopt(Component* c, std::uint32_t typeKey, const TypeInfo* info, std::uint8_t hooks);
   template <class T>
@@ -71,6 +73,9 @@ class GameObject final : public Object {
   std::vector<Component*> components_;
   Transform* transform_ = nullptr;
   Scene* scene_ = nullptr;
+  /// The root list holding this object (none while it has a parent) and its slot there.
+  const RootList* rootList_ = nullptr;
+  std::size_t rootSlot_ = 0;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = false;
   bool tearingDown_ = false;

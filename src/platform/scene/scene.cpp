@@ -4,7 +4,59 @@
 #include "platform/runtime/log.h"
 #include "platform/scene/game_object.h"
 
+#include <algorithm>
+
 namespace engine {
+
+// ---------------------------------------------------------------------------------------------
+// Root lists
+// ---------------------------------------------------------------------------------------------
+
+void RootList::Append(GameObject* go) {
+  go->rootList_ = this;
+  go->rootSlot_ = items_.size();
+  items_.push_back(go);
+  ++live_;
+}
+
+void RootList::Remove(GameObject* go) {
+  if (go->rootList_ != this) return;
+  items_[go->rootSlot_] = nullptr;
+  go->rootList_ = nullptr;
+  --live_;
+  ++holes_;
+  // Teardown removes from the back: that keeps the list without gaps.
+  while (!items_.empty() && items_.back() == nullptr) {
+    items_.pop_back();
+    --holes_;
+  }
+  if (holes_ > 32 && holes_ > live_) Compact();
+}
+
+void RootList::MoveTo(GameObject* go, int index) {
+  if (go->rootList_ != this) return;
+  Compact();
+  items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(go->rootSlot_));
+  const auto at = static_cast<std::size_t>(std::clamp(index, 0, static_cast<int>(items_.size())));
+  items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(at), go);
+  for (std::size_t i = 0; i < items_.size(); ++i) items_[i]->rootSlot_ = i;
+}
+
+const std::vector<GameObject*>& RootList::items() const {
+  if (holes_ > 0) Compact();
+  return items_;
+}
+
+void RootList::Compact() const {
+  std::size_t kept = 0;
+  for (GameObject* go : items_) {
+    if (go == nullptr) continue;
+    go->rootSlot_ = kept;
+    items_[kept++] = go;
+  }
+  items_.resize(kept);
+  holes_ = 0;
+}
 namespace {
 
 struct SceneManagerState {

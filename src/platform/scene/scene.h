@@ -16,6 +16,36 @@ class GameObject;
 
 inline constexpr const char* kPersistentSceneName = "DontDestroyOnLoad";
 
+/// Root objects in order, with constant-time append and removal: a removed root leaves an empty
+/// slot, closed up when the list is next read or when half of it is empty. Loading or tearing
+/// down many roots so costs linear time, not quadratic.
+class RootList {
+ public:
+  RootList() = default;
+  // Each root knows its list by address.
+  RootList(const RootList&) = delete;
+  RootList& operator=(const RootList&) = delete;
+
+  void Append(GameObject* go);
+  /// Does nothing when `go` is not in this list.
+  void Remove(GameObject* go);
+  /// Moves `go` to `index` among the roots (clamped); linear time.
+  void MoveTo(GameObject* go, int index);
+  /// The roots in order, without gaps. Valid until the list changes.
+  const std::vector<GameObject*>& items() const;
+  std::size_t size() const { return live_; }
+  bool empty() const { return live_ == 0; }
+  /// The last root; null when empty.
+  GameObject* back() const { return items_.empty() ? nullptr : items_.back(); }
+
+ private:
+  void Compact() const;
+
+  mutable std::vector<GameObject*> items_;
+  mutable std::size_t holes_ = 0;
+  std::size_t live_ = 0;
+};
+
 class Scene {
  public:
   const std::string& name() const { return name_; }
@@ -23,7 +53,7 @@ class Scene {
   int buildIndex() const { return buildIndex_; }
   int handle() const { return handle_; }
   bool isLoaded() const { return loaded_; }
-  const std::vector<GameObject*>& GetRootGameObjects() const { return roots_; }
+  const std::vector<GameObject*>& GetRootGameObjects() const { return roots_.items(); }
   int rootCount() const { return static_cast<int>(roots_.size()); }
 
  private:
@@ -36,7 +66,7 @@ class Scene {
   int handle_ = 0;
   bool loaded_ = false;
   bool unloading_ = false;
-  std::vector<GameObject*> roots_;
+  RootList roots_;
 };
 
 enum class LoadSceneMode { Single, Additive };

@@ -216,7 +216,7 @@ void Transform::SetSiblingIndex(int index) {
     MoveTo(parent_->children_, this, index);
   } else if (Scene* s = gameObject()->scene()) {
     // Roots are siblings in their scene; the finders walk them in this order.
-    MoveTo(s->roots_, gameObject(), index);
+    s->roots_.MoveTo(gameObject(), index);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/serial/file_io.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace engine::serial {
 namespace {
@@ -40,6 +42,14 @@ class Fd {
 };
 
 std::atomic<unsigned> temp_counter{0};
+
+std::string KindName(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  return "not a file";
+}
 
 }  // namespace
 
@@ -92,13 +102,56 @@ Result<void> WriteFileAtomic(const std::filesystem::path& path,
   return {};
 }
 
+namespace {
+
+// The process id in `<name>.tmp.<pid>.<n>`, or 0 when `entry` is not such a name.
+pid_t TemporaryOwner(std::string_view entry, std::string_view name) {
+  const std::string prefix = std::string(name) + ".tmp.";
+  if (!entry.starts_with(prefix)) return 0;
+  entry.remove_prefix(prefix.size());
+  const std::size_t dot = entry.find('.');
+  if (dot == 0 || dot == std::string_view::npos || dot + 1 == entry.size()) return 0;
+  auto digits = [](std::string_view s) {
+    return !s.empty() && s.size() <= 10 &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  const std::string_view pid = entry.substr(0, dot);
+  if (!digits(pid) || !digits(entry.substr(dot + 1))) return 0;
+  const long long value = std::stoll(std::string(pid));
+  return value > 0 && value <= INT32_MAX ? static_cast<pid_t>(value) : 0;
+}
+
+bool ProcessIsGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+}  // namespace
+
+int RemoveStaleTemporaries(const std::filesystem::path& path) {
+  const std::filesystem::path folder =
+      path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+  const std::string name = path.filename().string();
+  int removed = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const pid_t owner = TemporaryOwner(entry.path().filename().string(), name);
+    if (owner == 0 || owner == ::getpid() || !ProcessIsGone(owner)) continue;
+    std::error_code kind;
+    if (!entry.is_regular_file(kind)) continue;
+    if (::unlink(entry.path().c_str()) == 0) ++removed;
+  }
+  return removed;
+}
+
 Result<std::vector<std::uint8_t>> ReadFile(const std::filesystem::path& path,
                                            std::size_t max_bytes) {
-  Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Non-blocking, so that a FIFO or a device in the file's place cannot hold the open (a FIFO's
+  // open waits for a writer and restarts after a signal); the kind is checked before any read.
+  Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (file.get() < 0) return SystemError("cannot open", path, errno);
   struct stat st {};
   if (::fstat(file.get(), &st) != 0) return SystemError("cannot stat", path, errno);
-  if (!S_ISREG(st.st_mode)) return Error{path.string() + " is not a regular file"};
+  if (!S_ISREG(st.st_mode)) {
+    return Error{path.string() + " is not a regular file (" + KindName(st.st_mode) + ")"};
+  }
   const auto size = static_cast<std::size_t>(st.st_size);
   auto too_big = [&](std::size_t n) {
     return Error{path.string() + " holds " + (n > size ? "more than " : "") + std::to_string(n) +

@@ -17,7 +17,12 @@ namespace engine::serial {
 Result<void> WriteFileAtomic(const std::filesystem::path& path,
                              std::span<const std::uint8_t> bytes);
 
-// The whole of a regular file, failing when it holds more than `max_bytes`.
+// Removes the temporaries that WriteFileAtomic left for `path` in processes that died before
+// the rename (`<name>.tmp.<pid>.<n>`); a live process's are kept. Returns how many went.
+int RemoveStaleTemporaries(const std::filesystem::path& path);
+
+// The whole of a regular file, failing when it holds more than `max_bytes`. Anything else in its
+// place (a FIFO, a device, a folder) is refused without blocking.
 Result<std::vector<std::uint8_t>> ReadFile(const std::filesystem::path& path,
                                            std::size_t max_bytes);
 

@@ -17,7 +17,7 @@
 // first), Enter submits the selected control, and a KeyShortcut's key submits its control. A
 // control is reachable when a press at its centre would reach it: shown, interactable, and not
 // under another graphic (a modal panel, a loading overlay). The first key with nothing selected
-// selects the first control in reading order.
+// selects the control marked firstSelected, else the first control in reading order.
 //
 // Touches are pointers by finger id; while any touch is down the mouse (which mirrors the primary
 // touch) is ignored. The wheel arrives through Scroll() until Input reports one.

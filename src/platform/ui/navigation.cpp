@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "platform/content/type_registry.h"
 #include "platform/input/input.h"
 #include "platform/scene/game_object.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/selectable.h"
@@ -113,6 +115,27 @@ Vec2 DirectionOf(MoveDirection d) {
   return {0.f, -1.f};
 }
 
+/// The control's rect in screen pixels (its centre alone for a world canvas seen at a slant).
+Rect ScreenRectOf(const Selectable& control) {
+  const Rect r = CanvasRectOf(*control.gameObject());
+  Canvas* root = nullptr;
+  for (const Transform* t = control.transform(); t; t = t->parent()) {
+    if (auto* c = t->gameObject()->GetComponent<Canvas>()) root = c;
+  }
+  const auto lo = root ? root->CanvasToScreen(r.min()) : std::nullopt;
+  const auto hi = root ? root->CanvasToScreen(r.max()) : std::nullopt;
+  if (!lo || !hi) return {};
+  return {std::min(lo->x, hi->x), std::min(lo->y, hi->y), std::abs(hi->x - lo->x),
+          std::abs(hi->y - lo->y)};
+}
+
+/// How far apart two rects lie across a move: 0 when they overlap on that axis.
+float Across(const Rect& a, const Rect& b, Vec2 way) {
+  const int axis = way.x != 0.f ? 1 : 0;  // a sideways move measures the vertical gap
+  const float gap = std::max(a.min()[axis], b.min()[axis]) - std::min(a.max()[axis], b.max()[axis]);
+  return std::max(gap, 0.f);
+}
+
 }  // namespace
 
 void KeyShortcut::Reflect(Reflector<KeyShortcut>& r) { r.Field("key", &KeyShortcut::key); }
@@ -187,6 +210,14 @@ void EventSystem::Step(int by) {
   if (controls.empty()) return;
   const auto n = static_cast<long>(controls.size());
   const auto at = std::find(controls.begin(), controls.end(), selected_.Get());
+  if (at == controls.end()) {
+    for (Selectable* s : controls) {
+      if (s->firstSelected) {
+        SetSelected(s);
+        return;
+      }
+    }
+  }
   long index = by > 0 ? 0 : n - 1;
   if (at != controls.end()) index = ((at - controls.begin()) + by % n + n) % n;
   SetSelected(controls[static_cast<std::size_t>(index)]);
@@ -200,9 +231,11 @@ void EventSystem::MoveSelection(MoveDirection direction) {
   }
   if (current->OnMove(direction)) return;
   const Vec2 from = *ScreenCenter(*current);
+  const Rect fromRect = ScreenRectOf(*current);
   const Vec2 way = DirectionOf(direction);
-  // The nearest control that way, straight lines preferred: distance along the way plus twice
-  // the distance across it.
+  // The nearest control that way, those in line with this one first: distance along the way
+  // plus twice the gap across it (none when the two overlap across the move, so Down goes to
+  // the next row even when it is offset).
   Selectable* best = nullptr;
   float bestScore = std::numeric_limits<float>::max();
   for (Selectable* s : NavigableControls()) {
@@ -210,8 +243,7 @@ void EventSystem::MoveSelection(MoveDirection direction) {
     const Vec2 d = *ScreenCenter(*s) - from;
     const float along = glm::dot(d, way);
     if (along <= 0.5f) continue;
-    const float across = std::abs(d.x * way.y - d.y * way.x);
-    const float score = along + 2.f * across;
+    const float score = along + 2.f * Across(fromRect, ScreenRectOf(*s), way);
     if (score < bestScore) best = s, bestScore = score;
   }
   if (best) SetSelected(best);

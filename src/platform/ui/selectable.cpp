@@ -18,6 +18,7 @@ void Selectable::Reflect(Reflector<Selectable>& r) {
   r.Field("interactable", &Selectable::interactable);
   r.Field("targetGraphic", &Selectable::targetGraphic);
   r.Field("selectionMark", &Selectable::selectionMark);
+  r.Field("firstSelected", &Selectable::firstSelected);
 }
 
 bool Selectable::IsInteractable() const {

@@ -21,6 +21,9 @@ class Selectable : public Behaviour, public PointerHandler {
   Ref<Graphic> targetGraphic;
   /// Shown while this control is selected; scene-set, optional.
   Ref<GameObject> selectionMark;
+  /// The first key pressed with nothing selected selects this control (the main action of a
+  /// screen) rather than the first one in reading order.
+  bool firstSelected = false;
 
   bool IsInteractable() const;
   bool IsSelected() const;

@@ -1,7 +1,9 @@
 // Clips from generated tones and WAV bytes, the "sound:" loader, and the errors bad files give.
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -210,6 +212,78 @@ TEST(AudioClipTest, MalformedAndOversizedWavsAreRefused) {
   auto clip = AudioClip::FromWav(huge);
   ASSERT_FALSE(clip);
   EXPECT_NE(clip.error().message.find("over the limit"), std::string::npos);
+}
+
+// Records the largest single request SDL makes of the allocator while it decodes.
+class SdlAllocationWatch {
+ public:
+  SdlAllocationWatch() {
+    SDL_GetMemoryFunctions(&malloc_, &calloc_, &realloc_, &free_);
+    largest_ = 0;
+    SDL_SetMemoryFunctions(Malloc, Calloc, Realloc, free_);
+  }
+  ~SdlAllocationWatch() { SDL_SetMemoryFunctions(malloc_, calloc_, realloc_, free_); }
+  std::size_t largest() const { return largest_; }
+
+ private:
+  static void* Malloc(std::size_t n) {
+    largest_ = std::max(largest_, n);
+    return malloc_(n);
+  }
+  static void* Calloc(std::size_t count, std::size_t n) {
+    largest_ = std::max(largest_, count * n);
+    return calloc_(count, n);
+  }
+  static void* Realloc(void* p, std::size_t n) {
+    largest_ = std::max(largest_, n);
+    return realloc_(p, n);
+  }
+  static inline SDL_malloc_func malloc_ = nullptr;
+  static inline SDL_calloc_func calloc_ = nullptr;
+  static inline SDL_realloc_func realloc_ = nullptr;
+  static inline SDL_free_func free_ = nullptr;
+  static inline std::size_t largest_ = 0;
+};
+
+// SDL allocates what a chunk header claims before reading it: a 184-byte file once asked for
+// 3.6 GB. Sizes are checked against the file first.
+TEST(AudioClipTest, ChunkSizesAreCheckedAgainstTheFileBeforeDecoding) {
+  constexpr std::uint32_t kClaim = 0xD6D6D6D6u;
+  auto withChunk = [](const char* id, std::uint32_t size, const std::vector<std::uint8_t>& wav) {
+    std::vector<std::uint8_t> b(wav.begin(), wav.begin() + 12);
+    b.insert(b.end(), id, id + 4);
+    audio_test::Put32(b, size);
+    b.resize(b.size() + 140, 0);
+    b.insert(b.end(), wav.begin() + 12, wav.end());
+    return b;
+  };
+  const auto good = Wav({}, Pcm16({16384, 16384}));
+  auto hugeFmt = good;
+  hugeFmt[16] = 0xD6, hugeFmt[17] = 0xD6, hugeFmt[18] = 0xD6, hugeFmt[19] = 0xD6;
+  hugeFmt.resize(184, 0);
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    const char* mention;  // empty: decodes
+  };
+  const Case cases[] = {
+      {"fmt claims gigabytes", hugeFmt, "\"fmt \" chunk claims 3604403926 bytes"},
+      {"LIST before fmt claims gigabytes", withChunk("LIST", kClaim, good), "\"LIST\" chunk"},
+      {"data claims gigabytes", Wav({}, Pcm16({16384, 16384}), kClaim), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SdlAllocationWatch watch;
+    auto clip = AudioClip::FromWav(c.bytes);
+    EXPECT_LT(watch.largest(), std::size_t{1} << 20);
+    if (*c.mention == '\0') {
+      ASSERT_TRUE(clip) << clip.error().message;
+      EXPECT_EQ(clip.value()->samples, (std::vector<float>{0.5f, 0.5f}));
+    } else {
+      ASSERT_FALSE(clip);
+      EXPECT_NE(clip.error().message.find(c.mention), std::string::npos) << clip.error().message;
+    }
+  }
 }
 
 class SoundAssetTest : public ::testing::Test {

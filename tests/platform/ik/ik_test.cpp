@@ -227,6 +227,24 @@ TEST_F(LimbTest, AHandThatIsNotAChildOfItsForearmIsReachedAndTheArmFollowsIt) {
   EXPECT_NEAR(glm::length(Elbow() - Shoulder()), kUpper, 1e-4f);
 }
 
+TEST_F(LimbTest, ALimbMayMoveItsRootToReachWhatIsOutOfReach) {
+  auto* limb = body->AddComponent<LimbIK>();
+  limb->bone1 = upper->transform();
+  limb->bone2 = forearm->transform();
+  limb->bone3 = hand->transform();
+  limb->targetPosition = {-0.2f, 1.5f, 1.4f};  // 1.4 from the shoulder, the arm is 0.55
+  world.Step();
+  EXPECT_GT(glm::length(Hand() - limb->targetPosition), 0.8f);
+  limb->moveRootToReach = true;
+  world.Step();
+  ExpectNear(Hand(), limb->targetPosition);
+  ExpectLengthsKept();
+  // Given back next frame: the shoulder is where the body holds it.
+  limb->positionWeight = 0.f;
+  world.Step();
+  EXPECT_EQ(upper->transform()->localPosition(), Vec3(-0.2f, 0.3f, 0));
+}
+
 TEST_F(LimbTest, BonesOfASkinnedMeshAreFoundByName) {
   // A rig exported with a prefix: the solver finds its bones below the mesh's root bone.
   upper->name = "mixamorig:LeftArm";

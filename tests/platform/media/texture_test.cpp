@@ -95,6 +95,11 @@ TEST_F(TextureTest, BadAndOversizedPicturesAreRefusedBeforeDecoding) {
     }
     return b;
   };
+  auto sixteenBit = good;
+  sixteenBit[24] = 16;
+  // A 2x1 16-bit PNM: the packaged stb read past its buffer converting it to 8 bits.
+  const std::string pnm = "P5\n2 1\n65535\n\x12\x34\x56\x78";
+  const std::string jpeg = "\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01";
   struct Case {
     const char* what;
     std::vector<std::uint8_t> bytes;
@@ -102,6 +107,9 @@ TEST_F(TextureTest, BadAndOversizedPicturesAreRefusedBeforeDecoding) {
   };
   const Case cases[] = {
       {"no bytes", {}, "no bytes"},
+      {"16-bit PNM", {pnm.begin(), pnm.end()}, "only PNG is supported"},
+      {"JPEG", {jpeg.begin(), jpeg.end()}, "only PNG is supported"},
+      {"16-bit PNG", sixteenBit, "16-bit PNGs are not supported"},
       {"not a picture", {'G', 'I', 'F', '9', '9', 'z', 0, 0}, "not a readable picture"},
       {"PNG signature only", {good.begin(), good.begin() + 8}, "not a readable picture"},
       {"cut after the header", {good.begin(), good.begin() + 40}, "cannot decode"},

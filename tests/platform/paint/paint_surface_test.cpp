@@ -37,7 +37,7 @@ std::shared_ptr<Texture> Solid(int w, int h, std::uint8_t r, std::uint8_t g, std
   return t;
 }
 
-Vec3 TexelPoint(int x, int y) { return {(x + 0.5f) / kSize, 0.f, (y + 0.5f) / kSize}; }
+Vec3 TexelPoint(int x, int y) { return {(x + 0.5f) / kSize, 0.f, 1.f - (y + 0.5f) / kSize}; }
 
 struct BrushCase {
   const char* name;

@@ -1,18 +1,24 @@
 #include "platform/prefs/prefs.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -503,6 +509,144 @@ TEST_F(PrefsStoreTest, AnUnusableFolderFallsBackToMemory) {
   store->DeleteAll();
   EXPECT_FALSE(store->HasKey("Cash"));
   EXPECT_EQ(Errors().size(), 1u) << "writes to a memory store are not errors";
+}
+
+// A small tmpfs of the test's own, to fill up or to make read-only. Mounting needs root (or the
+// capability); without it `mounted()` is false and `error` says why.
+class SmallFilesystem {
+ public:
+  SmallFilesystem(fs::path at, std::size_t bytes)
+      : at_(std::move(at)), options_("size=" + std::to_string(bytes)) {
+    fs::create_directories(at_);
+    mounted_ = ::mount("tmpfs", at_.c_str(), "tmpfs", 0, options_.c_str()) == 0;
+    if (!mounted_) error = std::strerror(errno);
+  }
+  ~SmallFilesystem() {
+    if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  bool SetReadOnly(bool readOnly) {
+    const unsigned long flags = MS_REMOUNT | (readOnly ? MS_RDONLY : 0);
+    return ::mount("tmpfs", at_.c_str(), "tmpfs", flags, options_.c_str()) == 0;
+  }
+  // Writes a filler file until the file system has no byte left.
+  void Fill() {
+    const fs::path filler = at_ / "filler";
+    const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::vector<char> block(4096, 'f');
+    for (std::size_t chunk : {block.size(), std::size_t{1}}) {
+      while (::write(fd, block.data(), chunk) == static_cast<ssize_t>(chunk)) {
+      }
+    }
+    EXPECT_EQ(errno, ENOSPC);
+    ::close(fd);
+  }
+  void Free() { fs::remove(at_ / "filler"); }
+
+  std::string error;
+
+ private:
+  fs::path at_;
+  std::string options_;
+  bool mounted_ = false;
+};
+
+ino_t Inode(const fs::path& file) {
+  struct stat st {};
+  return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A full disk once read as a damaged store: the intact file was moved aside and the next run
+// started from nothing (Cash 1000 instead of 4321, the tutorial again).
+TEST_F(PrefsStoreTest, AFullDiskKeepsTheValuesAndTheFileAndSavesOnceThereIsRoom) {
+  SmallFilesystem small(dir_ / "small", 1 << 20);
+  if (!small.mounted()) {
+    GTEST_SKIP() << "cannot mount a small file system here (" << small.error
+                 << "); the full-disk case needs root";
+  }
+  const fs::path file = dir_ / "small" / "prefs.sqlite";
+  {
+    auto store = PrefsStore::Open(file);
+    ASSERT_TRUE(store->IsPersistent());
+    store->SetInt("Cash", 4321);
+    store->SetInt("TutorialDone", 1);
+  }
+  const ino_t inode = Inode(file);
+  small.Fill();
+
+  auto store = PrefsStore::Open(file);
+  EXPECT_EQ(store->GetInt("Cash"), 4321);
+  EXPECT_EQ(store->GetInt("TutorialDone"), 1);
+  for (int i = 0; i < 20; ++i) store->SetString("Note" + std::to_string(i), std::string(4000, 'n'));
+  store->SetInt("Cash", 4000);
+  EXPECT_EQ(store->GetInt("Cash"), 4000) << "changes are kept in memory";
+  EXPECT_FALSE(store->IsPersistent());
+  EXPECT_GT(store->PendingChanges(), 0u);
+  ASSERT_EQ(Errors().size(), 1u) << "said once, not once per write";
+  EXPECT_NE(Errors()[0].find("cannot be saved"), std::string::npos) << Errors()[0];
+  EXPECT_FALSE(fs::exists(file.string() + ".corrupt-1"));
+
+  small.Free();
+  store->Save();
+  EXPECT_TRUE(store->IsPersistent());
+  EXPECT_EQ(store->PendingChanges(), 0u);
+  store.reset();
+
+  store = PrefsStore::Open(file);
+  EXPECT_EQ(store->GetInt("Cash"), 4000);
+  EXPECT_EQ(store->GetInt("TutorialDone"), 1);
+  EXPECT_EQ(store->GetString("Note19"), std::string(4000, 'n'));
+  EXPECT_EQ(Errors().size(), 1u);
+  EXPECT_EQ(Inode(file), inode) << "the file must never be replaced";
+}
+
+TEST_F(PrefsStoreTest, AReadOnlyFileKeepsItsValuesAndIsNeverReplaced) {
+  // Root writes through file permissions: there a read-only mount stands in for them.
+  const bool root = ::geteuid() == 0;
+  std::optional<SmallFilesystem> small;
+  fs::path file = file_;
+  if (root) {
+    small.emplace(dir_ / "small", 1 << 20);
+    if (!small->mounted()) {
+      GTEST_SKIP() << "running as root, and cannot mount a small file system to make a file "
+                      "read-only ("
+                   << small->error << ")";
+    }
+    file = dir_ / "small" / "prefs.sqlite";
+  }
+  auto setReadOnly = [&](bool readOnly) {
+    if (root) return small->SetReadOnly(readOnly);
+    fs::permissions(
+        file, readOnly ? fs::perms::owner_read : fs::perms::owner_read | fs::perms::owner_write);
+    return true;
+  };
+  PrefsStore::Open(file)->SetInt("Cash", 4321);
+  const std::string bytes = ReadBytes(file);
+  const ino_t inode = Inode(file);
+  ASSERT_TRUE(setReadOnly(true));
+
+  auto store = PrefsStore::Open(file);
+  EXPECT_EQ(store->GetInt("Cash"), 4321);
+  store->SetInt("Cash", 50);
+  store->SetInt("Level", 3);
+  store->Save();
+  EXPECT_EQ(store->GetInt("Cash"), 50);
+  EXPECT_FALSE(store->IsPersistent());
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_NE(Errors()[0].find("cannot be saved"), std::string::npos) << Errors()[0];
+  EXPECT_EQ(ReadBytes(file), bytes);
+  EXPECT_FALSE(fs::exists(file.string() + ".corrupt-1"));
+
+  ASSERT_TRUE(setReadOnly(false));
+  store->Save();
+  EXPECT_TRUE(store->IsPersistent());
+  store.reset();
+  store = PrefsStore::Open(file);
+  EXPECT_EQ(store->GetInt("Cash"), 50);
+  EXPECT_EQ(store->GetInt("Level"), 3);
+  EXPECT_EQ(Inode(file), inode);
+  EXPECT_EQ(Errors().size(), 1u);
 }
 
 TEST_F(PrefsStoreTest, FacadeOpensLazilyInTheDataFolderAndSwitchesFolders) {

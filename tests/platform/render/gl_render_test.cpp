@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/input/screen.h"
 #include "platform/render/camera.h"
 #include "platform/render/gl_context.h"
@@ -148,6 +150,42 @@ TEST_F(GlScene, OutlineShowsOnlyWhileEnabledAndCanvasGroupFades) {
   EXPECT_NEAR(At(20, 20).r, 128, 3);
 }
 
+TEST_F(GlScene, RenderScaleDrawsTheViewSmallerAndTheUiAtFullSize) {
+  auto& system = render::RenderSystem::Get();
+  auto& gl = backend_->gl();
+  outline->SetEnabled(true);
+  system.SetRenderScale(0.5f);
+  Render();
+  EXPECT_EQ(gl.sceneBufferWidth(), kW / 2);
+  EXPECT_EQ(gl.sceneBufferHeight(), kH / 2);
+  EXPECT_NEAR(At(kW / 2, kH / 2).r, 255, 3) << "the cube is still there, stretched";
+  EXPECT_TRUE(IsBackground(At(kW / 2 + 60, kH / 2)));
+  const int edge = kW / 2 + static_cast<int>(0.5f / (4.5f * 0.57735f) * kH / 2);
+  int greenish = 0;
+  for (int x = edge - 4; x < edge + 10; ++x) greenish += At(x, kH / 2).g > 100 ? 1 : 0;
+  EXPECT_GT(greenish, 0) << "the outline, which needs the stencil, survives the small buffer";
+
+  // The UI is not scaled: the half-filled bar still ends sharply at x = 60.
+  EXPECT_EQ(At(58, 20).r, 255);
+  EXPECT_TRUE(IsBackground(At(62, 20)));
+
+  system.SetRenderScale(1.f);
+  Render();
+  EXPECT_EQ(gl.sceneBufferWidth(), 0) << "full size draws straight to the target";
+}
+
+TEST(RenderScaleSetting, StaysWithinItsRangeAndIgnoresNotANumber) {
+  testing::World world;
+  auto& system = render::RenderSystem::Get();
+  struct Case {
+    float set;
+    float expected;
+  };
+  for (const Case c : {Case{0.5f, 0.5f}, Case{0.f, 0.25f}, Case{-3.f, 0.25f}, Case{9.f, 2.f},
+                       Case{std::nanf(""), 2.f}, Case{1.f, 1.f}}) {
+    system.SetRenderScale(c.set);
+    EXPECT_FLOAT_EQ(system.renderScale(), c.expected) << c.set;
+  }
 // A second camera that draws only one layer shows what lies inside a closed body: the main camera
 // skips that layer, and the later pass clears the depth the body wrote.
 TEST_F(GlScene, ALayerCameraShowsWhatTheBodyHides) {

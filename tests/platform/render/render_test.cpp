@@ -71,6 +71,23 @@ TEST(ObjMeshes, ImportMirrorsXKeepsFacingOutAndRejectsBadFiles) {
   }
 }
 
+// Indices near INT_MAX / 3 once overflowed an int when scaled to the attribute arrays.
+TEST(ObjMeshes, IndicesOutOfRangeAreCheckedWithoutOverflow) {
+  const std::string base = "v 1 0 0\nv 0 1 0\nv 0 0 0\nvt 1 0\nvn 0 0 1\n";
+  for (const char* face : {"f 1431655766 2 3\n", "f 1 2 2147483647\n", "f 4 1 2\n"}) {
+    SCOPED_TRACE(face);
+    auto r = Mesh::ParseObj(base + face, "far.obj");
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().message.find("far.obj: a face uses vertex"), std::string::npos)
+        << r.error().message;
+  }
+  // Normals and texture coordinates out of range count as absent: computed or zero.
+  auto far = Mesh::ParseObj(base + "f 1/1431655766/1431655766 2/1/1 3/1/1\n", "far.obj");
+  ASSERT_TRUE(far) << far.error().message;
+  EXPECT_EQ(far.value()->uv[0], Vec2(0, 0));
+  EXPECT_GT(far.value()->normals[0].z, 0.99f);
+}
+
 TEST(ObjMeshes, ContentModelsBringTheirBlendShapes) {
   World world;
   std::string error;

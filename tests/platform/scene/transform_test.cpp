@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/scene/destroy.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/math.h"
+#include "platform/scene/scene.h"
 #include "support/world.h"
 
 namespace {
@@ -360,6 +362,63 @@ TEST_F(TransformTest, CannotBecomeAChildOfItsOwnDescendant) {
   a->SetParent(a);
   EXPECT_EQ(a->parent(), nullptr);
   EXPECT_TRUE(world.Logged("Cannot make 'A' a child of its own descendant 'B'"));
+}
+
+}  // namespace
+
+namespace {
+
+// Root removal is constant time (an emptied slot, closed up later): the order every finder walks
+// must stay the order of arrival, whichever roots leave, move or come back.
+TEST(RootOrder, SurvivesRemovalsMovesAndReturnsAnywhereInTheList) {
+  engine::testing::World world;
+  engine::Scene& scene = world.engine().ActiveScene();
+  std::vector<GameObject*> model;
+  for (int i = 0; i < 300; ++i) model.push_back(world.Create("R" + std::to_string(i)));
+  auto check = [&](const char* step) {
+    SCOPED_TRACE(step);
+    ASSERT_EQ(scene.rootCount(), static_cast<int>(model.size()));
+    ASSERT_EQ(scene.GetRootGameObjects(), model);
+    for (std::size_t i = 0; i < model.size(); i += 7) {
+      ASSERT_EQ(model[i]->transform()->GetSiblingIndex(), static_cast<int>(i));
+    }
+  };
+  check("created");
+
+  // Every other from the front: more gaps than the list keeps, so it closes up on the way.
+  std::vector<GameObject*> kept;
+  for (std::size_t i = 0; i < model.size(); ++i) {
+    if (i % 2 == 0) {
+      engine::DestroyImmediate(model[i]);
+    } else {
+      kept.push_back(model[i]);
+    }
+  }
+  model = kept;
+  check("every other destroyed");
+
+  // A root that becomes a child leaves; made a root again, it comes last.
+  GameObject* moved = model[10];
+  moved->transform()->SetParent(model[0]->transform(), false);
+  model.erase(model.begin() + 10);
+  check("made a child");
+  moved->transform()->SetParent(nullptr, false);
+  model.push_back(moved);
+  check("a root again");
+
+  model.back()->transform()->SetSiblingIndex(3);
+  model.insert(model.begin() + 3, model.back());
+  model.pop_back();
+  check("moved to index 3");
+
+  while (!model.empty()) {
+    engine::DestroyImmediate(model.back());
+    model.pop_back();
+  }
+  check("all destroyed from the back");
+  GameObject* fresh = world.Create("Fresh");
+  model.push_back(fresh);
+  check("a new root after all");
 }
 
 }  // namespace

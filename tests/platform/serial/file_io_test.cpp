@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -93,8 +94,12 @@ TEST_F(FileIo, ReadRefusesWhatItShouldNotLoad) {
   const Case cases[] = {
       {"one byte over the limit", file, kNew.size() - 1, "holds 5 bytes, over the limit of 4"},
       {"missing", dir_ / "none.dat", 100, "cannot open"},
-      {"a folder", dir_, 100, "not a regular file"},
+      {"a folder", dir_, 100, "not a regular file (a folder)"},
+      // A FIFO's open once waited for a writer for good, deaf to SIGTERM.
+      {"a FIFO", dir_ / "pipe", 100, "not a regular file (a FIFO)"},
+      {"a device", "/dev/zero", 100, "not a regular file (a device)"},
   };
+  ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
   for (const Case& c : cases) {
     auto read = ReadFile(c.path, c.limit);
     ASSERT_FALSE(read.ok()) << c.name;
