@@ -1,6 +1,8 @@
 #include "platform/camera/camera_brain.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 #include "platform/camera/camera_rig_system.h"
 #include "platform/camera/virtual_camera.h"
@@ -165,8 +167,29 @@ void CameraBrain::ManualUpdate(float deltaTime) {
   Write(*camera, output_, shake.position, shake.rotation);
 }
 
+bool CameraBrain::Usable(const CameraState& s) const {
+  const float values[] = {s.position.x, s.position.y, s.position.z, s.rotation.w,
+                          s.rotation.x, s.rotation.y, s.rotation.z, s.farClip};
+  for (float v : values) {
+    if (!std::isfinite(v)) return false;
+  }
+  return glm::dot(s.rotation, s.rotation) > 1e-12f && s.fieldOfView > 0.f &&
+         s.fieldOfView < 180.f && s.nearClip > 0.f && s.farClip > s.nearClip;
+}
+
 void CameraBrain::Write(Camera& camera, const CameraState& state, const Vec3& shakePos,
                         const Vec3& shakeRot) {
+  if (!Usable(state)) {
+    if (!badViewLogged_) {
+      badViewLogged_ = true;
+      const VirtualCamera* v = active_.Get();
+      Log::Error(
+          "CameraBrain on '{}': the view of '{}' is not usable (pose not finite, or the field "
+          "of view outside 0..180 or clip planes out of order); the camera keeps its last view",
+          gameObject()->name, v ? v->gameObject()->name : std::string("its own pose"));
+    }
+    return;
+  }
   Transform* t = camera.transform();
   const Vec3 position = state.position + state.rotation * shakePos;
   const Quat rotation = shakeRot == Vec3(0.f)

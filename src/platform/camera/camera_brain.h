@@ -77,6 +77,7 @@ class CameraBrain : public Behaviour {
   void TrackOwnPose(const Camera& camera);
   void Write(Camera& camera, const CameraState& state, const Vec3& shakePos, const Vec3& shakeRot);
   void Release(Camera& camera);
+  bool Usable(const CameraState& state) const;
 
   Ref<VirtualCamera> active_;
   bool blending_ = false;
@@ -102,6 +103,7 @@ class CameraBrain : public Behaviour {
   float writtenFar_ = 0.f;
   bool missingCameraLogged_ = false;
   bool stepped_ = false;
+  bool badViewLogged_ = false;
 };
 
 }  // namespace engine

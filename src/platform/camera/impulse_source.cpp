@@ -4,7 +4,9 @@
 
 #include "platform/camera/camera_rig_system.h"
 #include "platform/content/type_registry.h"
+#include "platform/runtime/log.h"
 #include "platform/runtime/time.h"
+#include "platform/scene/game_object.h"
 
 namespace engine {
 namespace {
@@ -35,7 +37,15 @@ struct Draws {
 }  // namespace
 
 void ImpulseSource::GenerateImpulse(float force) {
-  if (!(force > 0.f) || !std::isfinite(force) || !(duration > 0.f)) return;
+  if (!(force > 0.f) || !std::isfinite(force)) return;
+  if (!(duration > 0.f) || !std::isfinite(duration) || !std::isfinite(positionAmplitude) ||
+      !std::isfinite(rotationAmplitude) || !std::isfinite(frequency)) {
+    Log::Error(
+        "ImpulseSource on '{}': its duration, amplitudes and frequency must be finite (and "
+        "the duration above 0); no shake",
+        gameObject()->name);
+    return;
+  }
   Draws draws{(static_cast<std::uint64_t>(seed) << 32) | emitted_};
   ++emitted_;
   camera_detail::Impulse i;

@@ -9,6 +9,7 @@
 #include "platform/ik/ik_system.h"
 #include "platform/ik/limb_solve.h"
 #include "platform/render/skinned_mesh_renderer.h"
+#include "platform/runtime/log.h"
 #include "platform/scene/transform.h"
 
 namespace engine {
@@ -20,7 +21,7 @@ void Fill(Ref<Transform>& bone, Transform& root, std::initializer_list<std::stri
   if (!bone) bone = Ref<Transform>(FindBone(root, names));
 }
 
-float Weight(float w) { return std::clamp(w, 0.f, 1.f); }
+float Weight(float w) { return ik_detail::Weight01(w); }
 
 }  // namespace
 
@@ -191,7 +192,13 @@ void FullBodyBipedIK::SolveLimb(Limb limb, float weight) {
   goal.rotation = e.GoalRotation();
   goal.bendGoal = bend.bendGoal.Get();
   goal.bendWeight = weight * Weight(bend.bendWeight);
-  ik_detail::SolveLimb(*b.root, *b.mid, *b.end, l.upper, l.lower, goal);
+  if (!ik_detail::SolveLimb(*b.root, *b.mid, *b.end, l.upper, l.lower, goal) && !badGoalLogged_) {
+    badGoalLogged_ = true;
+    Log::Error(
+        "FullBodyBipedIK on '{}': an effector or bend goal is not a finite point; that limb "
+        "stays as animated",
+        gameObject()->name);
+  }
 }
 
 void FullBodyBipedIK::Solve() {

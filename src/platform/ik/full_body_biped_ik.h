@@ -80,6 +80,7 @@ class FullBodyBipedIK : public Behaviour {
 
   std::array<LimbLengths, 4> lengths_{};
   bool initiated_ = false;
+  bool badGoalLogged_ = false;
 };
 
 }  // namespace engine

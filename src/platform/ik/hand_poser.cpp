@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/content/type_registry.h"
+#include "platform/ik/ik_math.h"
 #include "platform/ik/ik_system.h"
 #include "platform/scene/transform.h"
 
@@ -29,7 +30,7 @@ void Match(Transform& bone, const Transform& pose, std::vector<Pair>& out) {
 
 void HandPoser::Solve() {
   const Transform* pose = poseRoot.Get();
-  const float w = std::clamp(weight, 0.f, 1.f);
+  const float w = ik_detail::Weight01(weight);
   // A pose inside the hand itself would chase its own tail.
   if (!pose || w <= 0.f || pose == transform() || pose->IsChildOf(*transform())) return;
   thread_local std::vector<Pair> pairs;
@@ -39,7 +40,7 @@ void HandPoser::Solve() {
   thread_local std::vector<Transform*> bones;
   bones.clear();
   for (const Pair& p : pairs) bones.push_back(p.bone);
-  const float wp = w * std::clamp(localPositionWeight, 0.f, 1.f);
+  const float wp = w * ik_detail::Weight01(localPositionWeight);
   ik_detail::RunSolve(bones, [&] {
     for (const Pair& p : pairs) {
       const Quat r =

@@ -144,8 +144,11 @@ Vec3 PerpendicularTo(const Vec3& v, const Vec3& axis) {
 
 }  // namespace
 
-void SolveLimb(Transform& root, Transform& mid, Transform& end, float upper, float lower,
+bool SolveLimb(Transform& root, Transform& mid, Transform& end, float upper, float lower,
                const LimbGoal& goal) {
+  if (!IsFinite(goal.position) || (goal.bendGoal && !IsFinite(goal.bendGoal->position()))) {
+    return false;
+  }
   const Vec3 rootPos = root.position();
   const Vec3 endAnimated = end.position();
   const Vec3 target = endAnimated + (goal.position - endAnimated) * goal.positionWeight;
@@ -165,10 +168,13 @@ void SolveLimb(Transform& root, Transform& mid, Transform& end, float upper, flo
   const Vec3 endInMid = end.IsChildOf(mid) ? Vec3(0.f) : mid.InverseTransformPoint(endAnimated);
   const TwoBonePose pose = SolveTwoBone(rootPos, upper, lower, target, bend);
   ApplyTwoBone(root, mid, end, pose, endInMid);
-  if (goal.rotationWeight > 0.f) {
+  const Quat& q = goal.rotation;
+  if (goal.rotationWeight > 0.f && IsFinite(Vec3(q.x, q.y, q.z)) && std::isfinite(q.w) &&
+      glm::dot(q, q) > kTiny) {
     end.SetRotation(glm::normalize(
-        glm::slerp(end.rotation(), goal.rotation, std::min(goal.rotationWeight, 1.f))));
+        glm::slerp(end.rotation(), glm::normalize(q), std::min(goal.rotationWeight, 1.f))));
   }
+  return true;
 }
 
 }  // namespace engine::ik_detail

@@ -9,6 +9,11 @@ class Transform;
 
 namespace ik_detail {
 
+/// A weight as the solvers use it: clamped to [0, 1], and 0 for NaN (a broken weight does
+/// nothing rather than spoil the pose).
+inline float Weight01(float w) { return w > 0.f ? (w < 1.f ? w : 1.f) : 0.f; }
+inline bool IsFinite(const Vec3& v) { return glm::all(glm::lessThan(glm::abs(v), Vec3(3.4e38f))); }
+
 /// The shortest rotation taking direction `from` onto `to` (identity for degenerate input).
 Quat FromTo(const Vec3& from, const Vec3& to);
 /// Rotates `from` towards `to` by at most `maxDegrees`.

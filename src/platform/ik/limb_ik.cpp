@@ -4,8 +4,10 @@
 #include <array>
 
 #include "platform/content/type_registry.h"
+#include "platform/ik/ik_math.h"
 #include "platform/ik/ik_system.h"
 #include "platform/ik/limb_solve.h"
+#include "platform/runtime/log.h"
 #include "platform/scene/transform.h"
 
 namespace engine {
@@ -33,20 +35,26 @@ void LimbIK::Solve() {
     measured_ = true;
   }
   ik_detail::LimbGoal goal;
-  goal.positionWeight = std::clamp(positionWeight, 0.f, 1.f);
-  goal.rotationWeight = std::clamp(rotationWeight, 0.f, 1.f) * goal.positionWeight;
+  goal.positionWeight = ik_detail::Weight01(positionWeight);
+  goal.rotationWeight = ik_detail::Weight01(rotationWeight) * goal.positionWeight;
   if (goal.positionWeight <= 0.f || upper_ <= 1e-5f || lower_ <= 1e-5f) return;
   const Transform* t = target.Get();
   goal.position = t ? t->position() : targetPosition;
   goal.rotation = t ? t->rotation() : targetRotation;
   goal.bendGoal = bend.bendGoal.Get();
-  goal.bendWeight = std::clamp(bend.bendWeight, 0.f, 1.f) * goal.positionWeight;
+  goal.bendWeight = ik_detail::Weight01(bend.bendWeight) * goal.positionWeight;
   const std::array<Transform*, 3> bones{a, b, c};
   ik_detail::RunSolve(bones, [&] {
-    if (moveRootToReach) {
+    if (moveRootToReach && ik_detail::IsFinite(goal.position)) {
       ReachWithRoot(*a, c->position() + (goal.position - c->position()) * goal.positionWeight);
     }
-    ik_detail::SolveLimb(*a, *b, *c, upper_, lower_, goal);
+    if (!ik_detail::SolveLimb(*a, *b, *c, upper_, lower_, goal) && !badGoalLogged_) {
+      badGoalLogged_ = true;
+      Log::Error(
+          "LimbIK on '{}': its target or bend goal is not a finite point; the limb stays as "
+          "animated",
+          gameObject()->name);
+    }
   });
 }
 

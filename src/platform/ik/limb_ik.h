@@ -45,6 +45,7 @@ class LimbIK : public Behaviour {
   float upper_ = 0.f;
   float lower_ = 0.f;
   bool measured_ = false;
+  bool badGoalLogged_ = false;
 };
 
 }  // namespace engine

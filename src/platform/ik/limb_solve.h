@@ -21,8 +21,9 @@ struct LimbGoal {
   const Transform* bendGoal = nullptr;
 };
 
-/// Moves the end of the chain towards the goal by its weights, keeping the bone lengths.
-void SolveLimb(Transform& root, Transform& mid, Transform& end, float upper, float lower,
+/// Moves the end of the chain towards the goal by its weights, keeping the bone lengths. False
+/// (and nothing moved) for a goal or bend goal that is not a finite point.
+bool SolveLimb(Transform& root, Transform& mid, Transform& end, float upper, float lower,
                const LimbGoal& goal);
 
 }  // namespace ik_detail

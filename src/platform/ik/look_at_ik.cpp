@@ -7,6 +7,7 @@
 #include "platform/ik/ik_math.h"
 #include "platform/ik/ik_system.h"
 #include "platform/render/skinned_mesh_renderer.h"
+#include "platform/runtime/log.h"
 #include "platform/scene/transform.h"
 
 namespace engine {
@@ -16,7 +17,7 @@ Vec3 LookAtIK::TargetPosition() const {
   return t ? t->position() : targetPosition;
 }
 
-float LookAtIK::MaxAngle() const { return 180.f * (1.f - std::clamp(clampWeight, 0.f, 1.f)); }
+float LookAtIK::MaxAngle() const { return 180.f * (1.f - ik_detail::Weight01(clampWeight)); }
 
 void LookAtIK::Resolve() {
   if (head) return;
@@ -34,9 +35,18 @@ void LookAtIK::Resolve() {
 
 void LookAtIK::Solve() {
   Resolve();
-  const float w = std::clamp(positionWeight, 0.f, 1.f);
+  const float w = ik_detail::Weight01(positionWeight);
   Transform* h = head.Get();
   if (w <= 0.f || !h) return;
+  if (!ik_detail::IsFinite(TargetPosition()) || !ik_detail::IsFinite(axis) ||
+      glm::dot(axis, axis) < 1e-12f) {
+    if (!badTargetLogged_) {
+      badTargetLogged_ = true;
+      Log::Error("LookAtIK on '{}': its target or axis is not usable; the head stays as animated",
+                 gameObject()->name);
+    }
+    return;
+  }
   Transform* bones[16];
   std::size_t count = 0;
   for (const Ref<Transform>& s : spine) {
@@ -60,14 +70,14 @@ void LookAtIK::Solve() {
       bone.SetRotation(glm::normalize(glm::slerp(math::Identity(), full, share) * bone.rotation()));
     };
     // Each spine bone takes an equal part of the body's share of the turn, the head the rest.
-    const float body = std::clamp(bodyWeight, 0.f, 1.f) * w;
+    const float body = ik_detail::Weight01(bodyWeight) * w;
     const float n = static_cast<float>(spineCount);
     for (std::size_t i = 0; i < spineCount; ++i) {
       const float done = body * static_cast<float>(i) / n;
       if (done >= 1.f) break;
       turn(*bones[i], (body / n) / (1.f - done));
     }
-    turn(*h, std::clamp(headWeight, 0.f, 1.f) * w);
+    turn(*h, ik_detail::Weight01(headWeight) * w);
   });
 }
 

@@ -49,6 +49,8 @@ class LookAtIK : public Behaviour {
 
  private:
   void Resolve();
+
+  bool badTargetLogged_ = false;
 };
 
 }  // namespace engine

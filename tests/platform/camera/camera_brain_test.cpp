@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "platform/camera/virtual_camera.h"
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
+#include "platform/runtime/log.h"
 #include "platform/runtime/time.h"
 #include "platform/scene/destroy.h"
 #include "platform/scene/transform.h"
@@ -324,6 +326,54 @@ TEST_F(CameraBrainTest, FollowAndLookAtTrackTheirTargetsWithDamping) {
   world.Step(0.25);
   // One damping time closes 1 - 1/e of the gap, whatever the frames.
   ExpectNear(View(), {4.f * (1.f - std::exp(-1.f)), 2, 6}, 1e-3f);
+}
+
+int Errors(const World& world) {
+  int n = 0;
+  for (const auto& line : world.logs()) n += line.level == LogLevel::Error ? 1 : 0;
+  return n;
+}
+
+TEST_F(CameraBrainTest, AnUnusableViewIsRefusedOnceAndTheCameraKeepsItsLastView) {
+  brain->defaultBlend = CameraBlend::Cut();
+  struct Case {
+    const char* fault;
+    Vec3 position;
+    float fov, nearClip, farClip;
+  };
+  const float nan = std::nanf("");
+  const Case cases[] = {
+      {"position not a number", {nan, 0, 0}, 40.f, 0.3f, 100.f},
+      {"no field of view", {1, 0, 0}, 0.f, 0.3f, 100.f},
+      {"field of view not a number", {1, 0, 0}, nan, 0.3f, 100.f},
+      {"far clip before near", {1, 0, 0}, 40.f, 5.f, 1.f},
+  };
+  world.ClearLogs();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    const Vec3 before = View();
+    VirtualCamera* v = MakeVirtual("broken", 20, {0, 0, 0});
+    v->transform()->SetPosition(c.position);
+    v->fieldOfView = c.fov;
+    v->nearClip = c.nearClip;
+    v->farClip = c.farClip;
+    for (int i = 0; i < 3; ++i) world.Step();
+    EXPECT_EQ(View(), before);
+    EXPECT_EQ(camera->fieldOfView, 60.f);
+    DestroyImmediate(v->gameObject());
+    world.Step();
+  }
+  EXPECT_EQ(Errors(world), 1);  // once per brain, not once per frame
+}
+
+TEST(CameraBrainSetupTest, ABrainWithoutACameraSaysSoOnce) {
+  World world;
+  auto* brain = world.Add<CameraBrain>("Not a camera");
+  world.Create("v")->AddComponent<VirtualCamera>();
+  for (int i = 0; i < 5; ++i) world.Step();
+  EXPECT_EQ(brain->ActiveCamera(), nullptr);
+  EXPECT_EQ(Errors(world), 1);
+  EXPECT_TRUE(world.Logged("CameraBrain on 'Not a camera' has no Camera to drive"));
 }
 
 }  // namespace

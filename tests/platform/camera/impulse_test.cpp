@@ -125,12 +125,21 @@ TEST(ImpulseTest, ShakesAddUpAndScaleWithTheForce) {
   EXPECT_GT(glm::length(one[3]), 0.f);
 }
 
-TEST(ImpulseTest, NoForceNoShake) {
+TEST(ImpulseTest, NoForceOrBrokenSettingsNoShake) {
   World world;
   ShakeRig rig(world);
   world.Step();
   for (float force : {0.f, -1.f, std::nanf(""), INFINITY}) rig.source->GenerateImpulse(force);
   EXPECT_EQ(rig.source->impulseCount(), 0u);
+  rig.source->positionAmplitude = std::nanf("");
+  rig.source->GenerateImpulse(0.5f);
+  rig.source->positionAmplitude = 0.04f;
+  rig.source->duration = 0.f;
+  rig.source->GenerateImpulse(0.5f);
+  EXPECT_EQ(rig.source->impulseCount(), 0u);
+  EXPECT_TRUE(world.Logged(
+      "ImpulseSource on 'Main Camera': its duration, amplitudes and frequency must be finite (and "
+      "the duration above 0); no shake"));
   const Vec3 rest = rig.camera->transform()->position();
   rig.Record(world, 5);
   EXPECT_EQ(rig.camera->transform()->position(), rest);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "platform/ik/full_body_biped_ik.h"
@@ -245,6 +247,37 @@ TEST_F(LimbTest, ALimbMayMoveItsRootToReachWhatIsOutOfReach) {
   EXPECT_EQ(upper->transform()->localPosition(), Vec3(-0.2f, 0.3f, 0));
 }
 
+TEST_F(LimbTest, BrokenWeightsAndGoalsLeaveTheAnimatedPose) {
+  FullBodyBipedIK* ik = MakeSolver();
+  const Vec3 animated = Hand();
+  const Quat upperPose = upper->transform()->localRotation();
+  const float nan = std::nanf("");
+  struct Case {
+    const char* fault;
+    float master, effector;
+    Vec3 goal;
+  };
+  const Case cases[] = {
+      {"master weight not a number", nan, 1.f, {-0.2f, 1.2f, 0.4f}},
+      {"effector weight not a number", 1.f, nan, {-0.2f, 1.2f, 0.4f}},
+      {"goal not a number", 1.f, 1.f, {nan, 1.2f, 0.4f}},
+      {"goal infinitely far", 1.f, 1.f, {INFINITY, 1.2f, 0.4f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    ik->positionWeight = c.master;
+    ik->leftHandEffector.positionWeight = c.effector;
+    ik->leftHandEffector.position = c.goal;
+    world.Step();
+    EXPECT_EQ(Hand(), animated);
+    EXPECT_EQ(upper->transform()->localRotation(), upperPose);
+  }
+  // The broken goal is named once, not every frame.
+  EXPECT_EQ(std::count_if(world.logs().begin(), world.logs().end(),
+                          [](const LogLine& l) { return l.level == LogLevel::Error; }),
+            1);
+}
+
 TEST_F(LimbTest, BonesOfASkinnedMeshAreFoundByName) {
   // A rig exported with a prefix: the solver finds its bones below the mesh's root bone.
   upper->name = "mixamorig:LeftArm";
@@ -335,6 +368,13 @@ TEST_F(LookAtTest, TheNeckSharesTheTurnAndWeightsBlendIt) {
   world.Step();
   EXPECT_EQ(head->transform()->localRotation(), math::Identity());
   EXPECT_EQ(neck->transform()->localRotation(), math::Identity());
+
+  ik->positionWeight = 1.f;
+  ik->targetPosition = {std::nanf(""), 0, 0};
+  world.Step();
+  EXPECT_EQ(head->transform()->localRotation(), math::Identity());
+  EXPECT_TRUE(world.Logged(
+      "LookAtIK on 'Body': its target or axis is not usable; the head stays as animated"));
 }
 
 TEST(HandPoserTest, FingersBlendToThePoseByWeightAndTheHandStays) {
