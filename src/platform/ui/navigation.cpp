@@ -143,6 +143,9 @@ void KeyShortcut::Reflect(Reflector<KeyShortcut>& r) { r.Field("key", &KeyShortc
 Selectable* EventSystem::selected() const { return selected_.Get(); }
 
 void EventSystem::SetSelected(Selectable* control) {
+  // Controls sharing an object (a card that is a button and a toggle) are one stop, held by the
+  // first of them.
+  if (control) control = control->gameObject()->GetComponent<Selectable>();
   Selectable* old = selected_.Get();
   if (old == control) return;
   if (old) {
