@@ -69,10 +69,6 @@ Interactible* NearestOfKind(int kind, const Vec3& from) {
   return best;
 }
 
-bool Shown(const Ref<engine::ui::Button>& button) {
-  return button && button->gameObject()->activeInHierarchy();
-}
-
 bool Aimable(const GameObject* part) {
   if (!part || !part->activeInHierarchy()) return false;
   for (auto* collider : part->GetComponents<engine::Collider>()) {

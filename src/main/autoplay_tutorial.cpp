@@ -50,10 +50,6 @@ bool PanelShows(const TutorialManager* tutorial) {
   return tutorial && tutorial->dialoguePanel && tutorial->dialoguePanel->activeInHierarchy();
 }
 
-bool Shown(const Ref<engine::ui::Button>& button) {
-  return button && button->gameObject()->activeInHierarchy();
-}
-
 /// The first component T under the patient on the hook that a player can see.
 template <class T>
 Ref<GameObject> PatientPart() {

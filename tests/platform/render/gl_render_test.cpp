@@ -186,6 +186,8 @@ TEST(RenderScaleSetting, StaysWithinItsRangeAndIgnoresNotANumber) {
     system.SetRenderScale(c.set);
     EXPECT_FLOAT_EQ(system.renderScale(), c.expected) << c.set;
   }
+}
+
 // A second camera that draws only one layer shows what lies inside a closed body: the main camera
 // skips that layer, and the later pass clears the depth the body wrote.
 TEST_F(GlScene, ALayerCameraShowsWhatTheBodyHides) {
