@@ -188,6 +188,10 @@ std::vector<Selectable*> EventSystem::NavigableControls() {
 
 void EventSystem::Navigate() {
   if (!Input::anyKeyDown()) return;
+  if (!keyboardNavigation) {
+    RunShortcuts();
+    return;
+  }
   if (Selectable* s = selected_.Get(); s && !IsReachable(*s)) SetSelected(nullptr);
   if (Input::GetKeyDown(KeyCode::Tab)) Step(ShiftHeld() ? -1 : 1);
   static constexpr std::pair<KeyCode, MoveDirection> kArrows[] = {
