@@ -84,6 +84,10 @@ Routine TutorialDialogue::TypeLine(std::string line) {
 }
 
 void TutorialDialogue::EndDialogue() {
+  // A line cut short by the last press stops here: left running it would type into the next
+  // dialogue's line in the shared box.
+  if (typing_) StopRoutine(typing_);
+  typing_ = {};
   OnDialogueEnd.Invoke();
   if (TutorialDialogue* next = nextDialogue.Get()) {
     next->StartDialogue();

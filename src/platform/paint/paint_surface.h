@@ -69,6 +69,8 @@ class PaintSurface {
   const ChannelCounts& counts() const { return counts_; }
   /// The same counts by a full pass over the texture and mask as they are now.
   ChannelCounts Recount() const;
+  /// Per pixel, 1 when it is counted (the mask and coverage as SetCounting reduced them).
+  const std::vector<std::uint8_t>& countedMap() const { return maskInside_; }
 
  private:
   struct Texel {

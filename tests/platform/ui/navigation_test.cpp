@@ -135,6 +135,17 @@ TEST_F(NavigationTest, APanelOverTheControlsHidesThemFromKeysAndShortcuts) {
   EXPECT_EQ(*okClicks, 1);
 }
 
+TEST_F(NavigationTest, WithNavigationOffOnlyShortcutsAct) {
+  buttons[1]->gameObject()->AddComponent<KeyShortcut>()->key = KeyCode::E;
+  EventSystem::Get().keyboardNavigation = false;
+  Tap(KeyCode::Tab);
+  Tap(KeyCode::Return);
+  EXPECT_EQ(Selected(), nullptr);
+  EXPECT_EQ(*clicks[0], 0);
+  Tap(KeyCode::E);
+  EXPECT_EQ(*clicks[1], 1);
+}
+
 TEST_F(NavigationTest, FirstSelectedWinsTheFirstKeyAndDestroyedFocusIsDropped) {
   buttons[3]->firstSelected = true;
   Tap(KeyCode::DownArrow);
