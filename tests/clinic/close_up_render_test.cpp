@@ -11,6 +11,8 @@
 
 #include "clinic/hanger.h"
 #include "gameplay_fixture.h"
+#include "platform/camera/camera_brain.h"
+#include "platform/camera/virtual_camera.h"
 #include "platform/render/camera.h"
 #include "platform/render/offscreen_backend.h"
 #include "platform/render/render_system.h"
@@ -62,11 +64,16 @@ TEST(CloseUpRenderTest, AFrameMidBlendLiesBetweenThePlayerViewAndTheCloseUp) {
 
   GameObject* closeUp = gm->Scalp_hand_camera.Get();
   ASSERT_NE(closeUp, nullptr);
+  // Halfway through the close-up's own blend, then well past its end.
+  auto* brain = engine::FindObjectOfType<engine::CameraBrain>();
+  ASSERT_NE(brain, nullptr);
+  const double blend =
+      brain->BlendFor(nullptr, closeUp->GetComponent<engine::VirtualCamera>()).duration;
   closeUp->SetActive(true);
-  world.RunFor(1.0, 0.125);
+  world.RunFor(blend / 2, blend / 16);
   const auto mid = shot->ReadPixels();
   Save(*shot, "close_up_mid_blend.png");
-  world.RunFor(1.5, 0.125);
+  world.RunFor(blend / 2 + 0.5, blend / 16);
   const auto close = shot->ReadPixels();
   Save(*shot, "close_up.png");
 

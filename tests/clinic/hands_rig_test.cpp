@@ -17,7 +17,8 @@ using engine::FullBodyBipedIK;
 using engine::HandPoser;
 using engine::LimbIK;
 
-class HandsRigTest : public GamePlaySceneTest {
+// A returning player: on a fresh install the tutorial's intro camera holds the view.
+class HandsRigTest : public ReturningPlayerSceneTest {
  protected:
   Transform* Find(const char* path) const {
     Transform* hands = gm->playerAnimator->transform();
