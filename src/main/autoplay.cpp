@@ -22,6 +22,7 @@
 #include "interaction/tweezer.h"
 #include "interaction/water_gun.h"
 #include "interaction/worm_scanner.h"
+#include "platform/camera/camera_brain.h"
 #include "platform/input/first_person_controller.h"
 #include "platform/input/input.h"
 #include "platform/input/input_injector.h"
@@ -51,6 +52,8 @@ constexpr float kDragPerFrame = 40.f;
 // The drag goes back to where it began before the pointer wanders this far.
 constexpr float kDragReach = 360.f;
 constexpr int kAimFrames = 240;
+/// The longest a close-up takes to hand the view back (its 2 s blend, and some).
+constexpr double kCloseUpSettleSeconds = 4.0;
 // The toss back: aimed this far above where the instrument first lay, held this long.
 constexpr float kTossLift = 0.3f;
 constexpr float kTossHold = 0.6f;
@@ -206,6 +209,14 @@ engine::Routine Autoplay::WaitFor(std::function<bool()> done, float seconds) {
 
 engine::Routine Autoplay::AimAt(Vec3 point) {
   aimed_ = false;
+  // A close-up may still be handing the view back: aim once the camera shows the player's view,
+  // as a person would.
+  const double settled = engine::Time::time + kCloseUpSettleSeconds;
+  co_await engine::Until([settled] {
+    const engine::CameraBrain* brain = FindObjectOfType<engine::CameraBrain>();
+    return !brain || (!brain->IsBlending() && !brain->ActiveCamera()) ||
+           engine::Time::time >= settled;
+  });
   Ref<engine::FirstPersonController> player(FindObjectOfType<engine::FirstPersonController>());
   if (!player || !engine::Camera::main()) co_return;
   // A locked cursor looks by its motion alone; a touch profile looks by a drag.

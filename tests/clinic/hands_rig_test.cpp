@@ -74,10 +74,6 @@ TEST_F(HandsRigTest, InACloseUpTheHandEffectorsReachThePatientAndLetGo) {
   const Vec3 centre = gm->Current_Fruit->transform()->position();
   const Vec3 right = centre + Vec3(0.08f, -0.12f, -0.42f);
   const Vec3 left = centre + Vec3(-0.1f, -0.05f, -0.42f);
-  for (const char* upper : {"Left_UpperArm", "Right_UpperArm"}) {
-    const float toGoal = glm::length((upper[0] == 'L' ? left : right) - Find(upper)->position());
-    ASSERT_LT(toGoal, 0.8f) << upper << " cannot reach its goal";
-  }
   ik->rightHandEffector.position = right;
   ik->leftHandEffector.position = left;
   ik->rightHandEffector.positionWeight = ik->leftHandEffector.positionWeight = 1.f;
@@ -104,6 +100,10 @@ TEST_F(HandsRigTest, TheGripPoseCurlsTheFingersByItsWeight) {
   poser->weight = 1.f;
   world.Step();
   EXPECT_NEAR(engine::math::Angle(finger->localRotation(), engine::math::Identity()), 75.f, 0.1f);
+  // A pinch (tweezers, scalpel) is the other pose the rig carries.
+  poser->poseRoot = Find("Grip_Poses/Right_Pinch");
+  world.Step();
+  EXPECT_NEAR(engine::math::Angle(finger->localRotation(), engine::math::Identity()), 35.f, 0.1f);
   poser->weight = 0.f;
   world.Step();
   EXPECT_LT(engine::math::Angle(finger->localRotation(), engine::math::Identity()), 0.01f);

@@ -39,6 +39,8 @@ bool Matches(const Ref<VirtualCamera>& end, const VirtualCamera* camera) {
 
 }  // namespace
 
+VirtualCamera* CameraBrain::ActiveCamera() const { return active_.Get(); }
+
 float CameraBrain::BlendProgress() const {
   if (!blending_ || blend_.IsCut()) return 1.f;
   return std::clamp(blendElapsed_ / blend_.duration, 0.f, 1.f);

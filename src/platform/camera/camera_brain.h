@@ -45,7 +45,7 @@ class CameraBrain : public Behaviour {
   bool ignoreTimeScale = false;
 
   /// The virtual camera shown or blended to; null when the camera shows its own view.
-  VirtualCamera* ActiveCamera() const { return active_.Get(); }
+  VirtualCamera* ActiveCamera() const;
   bool IsBlending() const { return blending_; }
   /// 0..1 through the running blend (1 when none runs).
   float BlendProgress() const;

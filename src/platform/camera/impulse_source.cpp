@@ -71,7 +71,8 @@ void ImpulseSource::Reflect(Reflector<ImpulseSource>& r) {
   r.Field("frequency", &ImpulseSource::frequency);
   r.Field("duration", &ImpulseSource::duration);
   r.Field("seed", &ImpulseSource::seed);
-  r.Method("GenerateImpulse", &ImpulseSource::GenerateImpulse);
+  r.Method("GenerateImpulse",
+           static_cast<void (ImpulseSource::*)(float)>(&ImpulseSource::GenerateImpulse));
 }
 
 }  // namespace engine

@@ -28,6 +28,8 @@ class ImpulseSource : public Behaviour {
 
   /// Emits one impulse now. A force of 0 or less, or one that is not finite, emits nothing.
   void GenerateImpulse(float force);
+  /// An impulse of force 1: the source's own default shake.
+  void GenerateImpulse() { GenerateImpulse(1.f); }
   /// How many impulses this source has emitted.
   std::uint32_t impulseCount() const { return emitted_; }
 

@@ -192,6 +192,11 @@ void FullBodyBipedIK::SolveLimb(Limb limb, float weight) {
   goal.rotation = e.GoalRotation();
   goal.bendGoal = bend.bendGoal.Get();
   goal.bendWeight = weight * Weight(bend.bendWeight);
+  if (moveArmRootsToReach && (limb == Limb::LeftArm || limb == Limb::RightArm)) {
+    const Vec3 end = b.end->position();
+    ik_detail::PullRootToReach(*b.root, end + (goal.position - end) * goal.positionWeight,
+                               l.upper + l.lower);
+  }
   if (!ik_detail::SolveLimb(*b.root, *b.mid, *b.end, l.upper, l.lower, goal) && !badGoalLogged_) {
     badGoalLogged_ = true;
     Log::Error(
@@ -256,6 +261,7 @@ void FullBodyBipedIK::Reflect(Reflector<FullBodyBipedIK>& r) {
   r.Field("leftLegBendGoal", &FullBodyBipedIK::leftLegBendGoal);
   r.Field("rightLegBendGoal", &FullBodyBipedIK::rightLegBendGoal);
   r.Field("spineWeight", &FullBodyBipedIK::spineWeight);
+  r.Field("moveArmRootsToReach", &FullBodyBipedIK::moveArmRootsToReach);
   r.Method("Initiate", &FullBodyBipedIK::Initiate);
 }
 

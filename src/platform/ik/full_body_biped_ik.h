@@ -54,6 +54,9 @@ class FullBodyBipedIK : public Behaviour {
   IKBendGoal leftArmBendGoal, rightArmBendGoal, leftLegBendGoal, rightLegBendGoal;
   /// How much of the hands' reach the spine takes up (0: the spine stays as animated).
   float spineWeight = 0.f;
+  /// First-person arms, whose shoulders are off screen: a hand goal out of reach moves the upper
+  /// arm towards it until the hand arrives, instead of stretching the arm short of it.
+  bool moveArmRootsToReach = false;
 
   IKEffector& Effector(Limb limb);
   IKBendGoal& BendGoal(Limb limb);

@@ -144,6 +144,15 @@ Vec3 PerpendicularTo(const Vec3& v, const Vec3& axis) {
 
 }  // namespace
 
+void PullRootToReach(Transform& root, const Vec3& goal, float reach) {
+  // A hair inside the reach, so the limb keeps a bend to turn rather than locking straight.
+  const float limit = reach * 0.999f;
+  const Vec3 toGoal = goal - root.position();
+  const float distance = glm::length(toGoal);
+  if (!(distance > limit) || !IsFinite(goal)) return;
+  root.SetPosition(root.position() + toGoal * ((distance - limit) / distance));
+}
+
 bool SolveLimb(Transform& root, Transform& mid, Transform& end, float upper, float lower,
                const LimbGoal& goal) {
   if (!IsFinite(goal.position) || (goal.bendGoal && !IsFinite(goal.bendGoal->position()))) {

@@ -14,15 +14,6 @@ namespace engine {
 
 void LimbIK::Start() { measured_ = false; }
 
-void LimbIK::ReachWithRoot(Transform& root, const Vec3& goal) const {
-  // A hair inside the reach, so the limb keeps a bend to turn rather than locking straight.
-  const float reach = (upper_ + lower_) * 0.999f;
-  const Vec3 toGoal = goal - root.position();
-  const float distance = glm::length(toGoal);
-  if (distance <= reach) return;
-  root.SetPosition(root.position() + toGoal * ((distance - reach) / distance));
-}
-
 void LimbIK::Solve() {
   Transform* a = bone1.Get();
   Transform* b = bone2.Get();
@@ -45,8 +36,10 @@ void LimbIK::Solve() {
   goal.bendWeight = ik_detail::Weight01(bend.bendWeight) * goal.positionWeight;
   const std::array<Transform*, 3> bones{a, b, c};
   ik_detail::RunSolve(bones, [&] {
-    if (moveRootToReach && ik_detail::IsFinite(goal.position)) {
-      ReachWithRoot(*a, c->position() + (goal.position - c->position()) * goal.positionWeight);
+    if (moveRootToReach) {
+      ik_detail::PullRootToReach(
+          *a, c->position() + (goal.position - c->position()) * goal.positionWeight,
+          upper_ + lower_);
     }
     if (!ik_detail::SolveLimb(*a, *b, *c, upper_, lower_, goal) && !badGoalLogged_) {
       badGoalLogged_ = true;

@@ -40,8 +40,6 @@ class LimbIK : public Behaviour {
   static void Reflect(Reflector<LimbIK>& r);
 
  private:
-  void ReachWithRoot(Transform& root, const Vec3& goal) const;
-
   float upper_ = 0.f;
   float lower_ = 0.f;
   bool measured_ = false;

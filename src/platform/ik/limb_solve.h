@@ -21,6 +21,10 @@ struct LimbGoal {
   const Transform* bendGoal = nullptr;
 };
 
+/// Moves `root` straight towards `goal` until the goal is a hair inside `reach` of it (a limb
+/// whose root is off screen: its end always arrives). Nothing for a goal in reach.
+void PullRootToReach(Transform& root, const Vec3& goal, float reach);
+
 /// Moves the end of the chain towards the goal by its weights, keeping the bone lengths. False
 /// (and nothing moved) for a goal or bend goal that is not a finite point.
 bool SolveLimb(Transform& root, Transform& mid, Transform& end, float upper, float lower,

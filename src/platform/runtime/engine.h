@@ -6,7 +6,7 @@
 //   3. fixed steps: FixedUpdate, fixed-step routines, physics (systems)
 //   4. Start for pending behaviours, then Update
 //   5. routines whose wait is over; invokes
-//   8. LateUpdate; camera and rendering (systems); end-of-frame routines
+//   8. LateUpdate; camera brain, IK solvers, rendering (systems); end-of-frame routines
 //   9. deferred destruction; scene loads; frameCount + 1
 
 #include <algorithm>

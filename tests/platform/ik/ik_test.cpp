@@ -102,6 +102,12 @@ TEST_F(LimbTest, AnUnreachableTargetStretchesTheLimbStraightTowardsIt) {
   const Vec3 dir = glm::normalize(target->transform()->position() - Shoulder());
   ExpectNear(Hand(), Shoulder() + dir * (kUpper + kLower));
   ExpectNear(Elbow(), Shoulder() + dir * kUpper);
+
+  // First-person arms: the shoulder gives way instead, and the hand arrives.
+  ik->moveArmRootsToReach = true;
+  world.Step();
+  ExpectNear(Hand(), target->transform()->position());
+  ExpectLengthsKept();
 }
 
 struct WeightCase {
