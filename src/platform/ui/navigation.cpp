@@ -188,7 +188,8 @@ std::vector<Selectable*> EventSystem::NavigableControls() {
 
 void EventSystem::Navigate() {
   if (!Input::anyKeyDown()) return;
-  if (!keyboardNavigation) {
+  // A locked cursor means the player is steering the view, and the arrows walk.
+  if (!keyboardNavigation || Cursor::locked()) {
     RunShortcuts();
     return;
   }
