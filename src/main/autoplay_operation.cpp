@@ -48,6 +48,10 @@ constexpr float kProcedureLimit = 20.f;
 constexpr float kAfterProcedure = 1.2f;
 constexpr float kTossLift = 0.3f;
 constexpr float kTossHold = 0.6f;
+// Aim points around an instrument, tried in turn when its centre shows something else.
+constexpr Vec3 kAimNudges[] = {{0.f, 0.04f, 0.f},  {-0.05f, 0.f, 0.f}, {0.05f, 0.f, 0.f},
+                               {0.f, 0.f, 0.06f},  {0.f, 0.f, -0.05f}, {-0.05f, 0.f, 0.06f},
+                               {0.05f, 0.f, 0.06f}};
 // More worms than any patient carries: the loop cannot spin for ever on a stuck one.
 constexpr int kMostWorms = 12;
 
@@ -168,6 +172,18 @@ engine::Routine Autoplay::TakeInstrument(int kind) {
   auto& home = home_[static_cast<std::size_t>(kind)];
   if (!home) home = pickup->transform()->position();
   co_await AimToExecute(pickup);
+  // Half hidden by another instrument: a person aims at the part that shows.
+  Ref<DetectionSystem> detection(FindObjectOfType<DetectionSystem>());
+  for (const Vec3& nudge : kAimNudges) {
+    if (held_ || !pickup || !detection) break;
+    co_await AimAt(pickup->transform()->position() + nudge);
+    co_await WaitFor(
+        [detection, hud, pickup] {
+          return detection && hud && pickup && detection->target.Get() == pickup.Get() &&
+                 Shown(hud->actionButton);
+        },
+        0.5f);
+  }
   if (!held_) {
     Log::Error("Autoplay: aiming at the {} shows no action button", kKindNames[kind]);
     co_return;

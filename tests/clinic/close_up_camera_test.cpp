@@ -48,23 +48,23 @@ TEST_P(CloseUpBlendTest, ActivatingBlendsIntoTheCloseUpAndDeactivatingBlendsBack
   const Vec3 closeView = closeUp->transform()->position();
   const float playerFov = MainCamera()->fieldOfView;
 
-  // An ease-in-out is halfway at half its duration; each close-up may have a blend of its own.
+  // An ease-in-out blend is halfway at half its length; a close-up may set its own lengths.
   const double in = brain->BlendFor(nullptr, virtualCamera).duration;
   const double out = brain->BlendFor(virtualCamera, nullptr).duration;
   closeUp->SetActive(true);
-  world.RunFor(in / 2, in / 16);
+  world.RunFor(in / 2, 0.025);
   EXPECT_TRUE(brain->IsBlending());
   EXPECT_LT(glm::length(View() - (playerView + closeView) * 0.5f), 1e-3f);
-  world.RunFor(in / 2, in / 16);
+  world.RunFor(in / 2 + 0.025, 0.025);
   EXPECT_EQ(brain->ActiveCamera(), virtualCamera);
   EXPECT_FALSE(brain->IsBlending());
   EXPECT_LT(glm::length(View() - closeView), 1e-5f);
   EXPECT_EQ(MainCamera()->fieldOfView, virtualCamera->fieldOfView);
 
   closeUp->SetActive(false);
-  world.RunFor(out / 2, out / 16);
+  world.RunFor(out / 2, 0.025);
   EXPECT_LT(glm::length(View() - (playerView + closeView) * 0.5f), 1e-3f);
-  world.RunFor(out / 2, out / 16);
+  world.RunFor(out / 2 + 0.025, 0.025);
   EXPECT_EQ(brain->ActiveCamera(), nullptr);
   EXPECT_LT(glm::length(View() - playerView), 1e-5f);
   EXPECT_EQ(MainCamera()->fieldOfView, playerFov);

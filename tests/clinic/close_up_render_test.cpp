@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/camera/virtual_camera.h"
+
+#include "platform/camera/camera_brain.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -64,16 +68,15 @@ TEST(CloseUpRenderTest, AFrameMidBlendLiesBetweenThePlayerViewAndTheCloseUp) {
 
   GameObject* closeUp = gm->Scalp_hand_camera.Get();
   ASSERT_NE(closeUp, nullptr);
-  // Halfway through the close-up's own blend, then well past its end.
-  auto* brain = engine::FindObjectOfType<engine::CameraBrain>();
+  auto* brain = engine::Camera::main()->gameObject()->GetComponent<engine::CameraBrain>();
   ASSERT_NE(brain, nullptr);
   const double blend =
       brain->BlendFor(nullptr, closeUp->GetComponent<engine::VirtualCamera>()).duration;
   closeUp->SetActive(true);
-  world.RunFor(blend / 2, blend / 16);
+  world.RunFor(blend / 2, 0.025);
   const auto mid = shot->ReadPixels();
   Save(*shot, "close_up_mid_blend.png");
-  world.RunFor(blend / 2 + 0.5, blend / 16);
+  world.RunFor(blend, 0.025);
   const auto close = shot->ReadPixels();
   Save(*shot, "close_up.png");
 
