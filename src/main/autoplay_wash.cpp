@@ -16,6 +16,7 @@
 #include "main/autoplay.h"
 #include "platform/paint/paint.h"
 #include "platform/render/camera.h"
+#include "platform/render/mesh_filter.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/time.h"
 #include "platform/scene/game_object.h"
@@ -62,11 +63,18 @@ bool Washed(const Ref<GameObject>& patient) {
   return !patient || (status && status->Washed);
 }
 
-/// The point of `part`'s surface (a primitive of radius 0.5) seen from the front at the angles.
+/// The point of `part`'s mesh box seen from the front (local +Z) at the angles: the ray through
+/// it meets the surface near there, whatever the part's shape.
 Vec3 FrontPoint(const engine::Transform& part, float azimuth, float elevation) {
+  Vec3 centre(0.f), half(0.5f);
+  if (const auto* filter = part.gameObject()->GetComponent<engine::MeshFilter>();
+      filter && filter->mesh) {
+    centre = (filter->mesh->boundsMin + filter->mesh->boundsMax) * 0.5f;
+    half = (filter->mesh->boundsMax - filter->mesh->boundsMin) * 0.5f;
+  }
   const float a = glm::radians(azimuth), e = glm::radians(elevation);
   const Vec3 local{std::sin(a) * std::cos(e), std::sin(e), std::cos(a) * std::cos(e)};
-  return part.TransformPoint(local * 0.5f);
+  return part.TransformPoint(centre + local * half);
 }
 
 }  // namespace

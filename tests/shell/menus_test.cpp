@@ -229,6 +229,12 @@ TEST_F(MenuTest, TheCharacterScreenResetsTheChoiceUntilACharacterIsPicked) {
   EXPECT_EQ(SettingsKeys::kCharacter.Get(), 0);
   ASSERT_TRUE(Click("Card_Pear"));
   EXPECT_EQ(SettingsKeys::kCharacter.Get(), 2);
+  EXPECT_TRUE(GameObject::Find("Card_Pear")
+                  ->transform()
+                  ->Find("Selection_Mark")
+                  ->gameObject()
+                  ->activeSelf())
+      << "the card under the pointer shows its mark, though it is a button and a toggle";
   EXPECT_TRUE(
       GameObject::Find("Card_Pear")->transform()->Find("Chosen")->gameObject()->activeSelf());
   EXPECT_FALSE(

@@ -9,6 +9,8 @@
 
 namespace engine {
 
+void ChannelCounter::Start() { ReadBack(); }
+
 void ChannelCounter::Update() { ReadBack(); }
 
 std::uint8_t ChannelCounter::ThresholdByte() const {

@@ -40,6 +40,8 @@ class ChannelCounter final : public Behaviour {
   /// The counts changed (after every read-back that counted).
   Signal<> onCountsChanged;
 
+  /// A first read-back, so the counts (and the owner's goal) are known before the first paint.
+  void Start() override;
   void Update() override;
   /// One read-back now.
   void ReadBack();

@@ -59,6 +59,10 @@ class EventSystem final : public EngineSystem {
 
   /// Pixels a held pointer must travel before a drag starts.
   float dragThreshold = 5.f;
+  /// Tab, the arrows and Enter move and submit the focus, except while the cursor is locked (the
+  /// player steers the view and the arrows walk). A screen whose keys mean something else turns
+  /// this off; key shortcuts work either way.
+  bool keyboardNavigation = true;
 
   void Poll() override;
   void AfterLateUpdate() override;

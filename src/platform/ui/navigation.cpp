@@ -143,6 +143,9 @@ void KeyShortcut::Reflect(Reflector<KeyShortcut>& r) { r.Field("key", &KeyShortc
 Selectable* EventSystem::selected() const { return selected_.Get(); }
 
 void EventSystem::SetSelected(Selectable* control) {
+  // Controls sharing an object (a card that is a button and a toggle) are one stop, held by the
+  // first of them.
+  if (control) control = control->gameObject()->GetComponent<Selectable>();
   Selectable* old = selected_.Get();
   if (old == control) return;
   if (old) {
@@ -185,6 +188,11 @@ std::vector<Selectable*> EventSystem::NavigableControls() {
 
 void EventSystem::Navigate() {
   if (!Input::anyKeyDown()) return;
+  // A locked cursor means the player is steering the view, and the arrows walk.
+  if (!keyboardNavigation || Cursor::locked()) {
+    RunShortcuts();
+    return;
+  }
   if (Selectable* s = selected_.Get(); s && !IsReachable(*s)) SetSelected(nullptr);
   if (Input::GetKeyDown(KeyCode::Tab)) Step(ShiftHeld() ? -1 : 1);
   static constexpr std::pair<KeyCode, MoveDirection> kArrows[] = {

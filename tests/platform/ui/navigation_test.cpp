@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "platform/input/input.h"
 #include "platform/input/input_injector.h"
 #include "platform/ui/key_shortcut.h"
 #include "ui_test_util.h"
@@ -133,6 +134,29 @@ TEST_F(NavigationTest, APanelOverTheControlsHidesThemFromKeysAndShortcuts) {
   EXPECT_EQ(Selected(), ok);
   Tap(KeyCode::Return);
   EXPECT_EQ(*okClicks, 1);
+}
+
+TEST_F(NavigationTest, WithNavigationOffOrTheCursorLockedOnlyShortcutsAct) {
+  buttons[1]->gameObject()->AddComponent<KeyShortcut>()->key = KeyCode::E;
+  EventSystem::Get().keyboardNavigation = false;
+  Tap(KeyCode::Tab);
+  Tap(KeyCode::Return);
+  EXPECT_EQ(Selected(), nullptr);
+  EXPECT_EQ(*clicks[0], 0);
+  Tap(KeyCode::E);
+  EXPECT_EQ(*clicks[1], 1);
+
+  // A locked cursor (the view is being steered) keeps the arrows and Enter off the controls too.
+  EventSystem::Get().keyboardNavigation = true;
+  Cursor::SetLocked(true);
+  Tap(KeyCode::DownArrow);
+  Tap(KeyCode::Return);
+  EXPECT_EQ(Selected(), nullptr);
+  Tap(KeyCode::E);
+  EXPECT_EQ(*clicks[1], 2);
+  Cursor::SetLocked(false);
+  Tap(KeyCode::DownArrow);
+  EXPECT_NE(Selected(), nullptr);
 }
 
 TEST_F(NavigationTest, FirstSelectedWinsTheFirstKeyAndDestroyedFocusIsDropped) {
