@@ -15,9 +15,13 @@ void Water_Gun::Execute() {
   if (engine::Animator* a = gm->playerAnimator.Get()) a->SetEnabled(false);
   gm->Store_transform();
   if (gm->Right_hand && gm->Right_hand_backwards_target) {
-    engine::tween::Move(*gm->Right_hand->transform(), gm->Right_hand_backwards_target->position(),
-                        0.2f)
-        .SetEase(engine::tween::Ease::Linear);
+    // In the hand's own parent: the player may turn during the move, and the gun must end up where
+    // the target sits in view, not where it was in the room when the move began.
+    engine::Transform* hand = gm->Right_hand->transform();
+    const engine::Vec3 world = gm->Right_hand_backwards_target->position();
+    const engine::Vec3 local =
+        hand->parent() ? hand->parent()->InverseTransformPoint(world) : world;
+    engine::tween::LocalMove(*hand, local, 0.2f).SetEase(engine::tween::Ease::Linear);
   }
   ToolUsageTracker::Instance()->UseTool("washgun");
   engine::Destroy(gameObject());

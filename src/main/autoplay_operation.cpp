@@ -48,6 +48,10 @@ constexpr float kProcedureLimit = 20.f;
 constexpr float kAfterProcedure = 1.2f;
 constexpr float kTossLift = 0.3f;
 constexpr float kTossHold = 0.6f;
+// Aim points around an instrument, tried in turn when its centre shows something else.
+constexpr Vec3 kAimNudges[] = {{0.f, 0.04f, 0.f},  {-0.05f, 0.f, 0.f}, {0.05f, 0.f, 0.f},
+                               {0.f, 0.f, 0.06f},  {0.f, 0.f, -0.05f}, {-0.05f, 0.f, 0.06f},
+                               {0.05f, 0.f, 0.06f}};
 // More worms than any patient carries: the loop cannot spin for ever on a stuck one.
 constexpr int kMostWorms = 12;
 
@@ -150,8 +154,11 @@ engine::Routine Autoplay::TakeInstrument(int kind) {
   if (kindInHand_ >= 0) co_await TossBack();
   Ref<FP::UIManager> hud(FindObjectOfType<FP::UIManager>());
   Ref<ToolsManager> tools(FindObjectOfType<ToolsManager>());
+  if (!hud || !tools) co_return;
+  // A hand procedure still running has the HUD away: a person waits for the hands first.
+  co_await WaitFor([hud] { return HudShown(hud); }, kProcedureLimit);
   engine::Camera* camera = engine::Camera::main();
-  if (!hud || !tools || !camera) co_return;
+  if (!hud || !camera) co_return;
   if (tools->CurrentTool()) {
     Log::Error("Autoplay: the hand is not empty before taking the {}", kKindNames[kind]);
     co_return;
@@ -165,6 +172,18 @@ engine::Routine Autoplay::TakeInstrument(int kind) {
   auto& home = home_[static_cast<std::size_t>(kind)];
   if (!home) home = pickup->transform()->position();
   co_await AimToExecute(pickup);
+  // Half hidden by another instrument: a person aims at the part that shows.
+  Ref<DetectionSystem> detection(FindObjectOfType<DetectionSystem>());
+  for (const Vec3& nudge : kAimNudges) {
+    if (held_ || !pickup || !detection) break;
+    co_await AimAt(pickup->transform()->position() + nudge);
+    co_await WaitFor(
+        [detection, hud, pickup] {
+          return detection && hud && pickup && detection->target.Get() == pickup.Get() &&
+                 Shown(hud->actionButton);
+        },
+        0.5f);
+  }
   if (!held_) {
     Log::Error("Autoplay: aiming at the {} shows no action button", kKindNames[kind]);
     co_return;

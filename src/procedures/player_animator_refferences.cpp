@@ -7,30 +7,12 @@
 #include "platform/content/type_registry.h"
 #include "platform/runtime/log.h"
 #include "platform/scene/game_object.h"
+#include "procedures/tear_spawner.h"
 
 using namespace engine;
 
 namespace {
-
 constexpr float kPunchShake = 0.5f;
-constexpr const char* kTearSpawnerType = "TearSpawner";
-constexpr const char* kCryMethod = "Cry";
-
-/// The tears belong to the tear procedure, built beside this one; reached by its registered name
-/// so the hands do not depend on it at build time.
-void Cry(GameObject& fruit) {
-  const TypeInfo* type = TypeRegistry::Get().Find(kTearSpawnerType);
-  const MethodInfo* cry = type ? type->FindMethod(kCryMethod) : nullptr;
-  if (!cry) return;
-  for (Component* component : fruit.components()) {
-    if (type->IsInstance(*component)) {
-      cry->call(*component, ArgValue{});
-      return;
-    }
-  }
-  Log::Warning("Punch_particles: the patient has no TearSpawner");
-}
-
 }  // namespace
 
 void Player_animator_refferences::Punch_particles() {
@@ -39,7 +21,14 @@ void Player_animator_refferences::Punch_particles() {
   if (ParticleSystem* particles = gm->Punch_Particles.Get()) particles->Play();
   gm->Shake(kPunchShake);
   AudioPlayer::PlayAudio(Punch_audio);
-  if (GameObject* fruit = gm->Current_Fruit.Get()) Cry(*fruit);
+  GameObject* fruit = gm->Current_Fruit.Get();
+  if (!fruit) return;
+  // A patient without tears is a content fault; the hit itself has happened by now.
+  if (auto* tears = fruit->GetComponent<TearSpawner>()) {
+    tears->Cry();
+  } else {
+    Log::Warning("Punch_particles: the patient has no TearSpawner");
+  }
 }
 
 void Player_animator_refferences::Play_audio(std::shared_ptr<AudioClip> clip) {

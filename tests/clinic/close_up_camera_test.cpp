@@ -48,20 +48,23 @@ TEST_P(CloseUpBlendTest, ActivatingBlendsIntoTheCloseUpAndDeactivatingBlendsBack
   const Vec3 closeView = closeUp->transform()->position();
   const float playerFov = MainCamera()->fieldOfView;
 
+  // An ease-in-out blend is halfway at half its length; a close-up may set its own lengths.
+  const double in = brain->BlendFor(nullptr, virtualCamera).duration;
+  const double out = brain->BlendFor(virtualCamera, nullptr).duration;
   closeUp->SetActive(true);
-  world.RunFor(1.0, 0.125);  // ease-in-out over 2 s is halfway at 1 s
+  world.RunFor(in / 2, 0.025);
   EXPECT_TRUE(brain->IsBlending());
   EXPECT_LT(glm::length(View() - (playerView + closeView) * 0.5f), 1e-3f);
-  world.RunFor(1.0, 0.125);
+  world.RunFor(in / 2 + 0.025, 0.025);
   EXPECT_EQ(brain->ActiveCamera(), virtualCamera);
   EXPECT_FALSE(brain->IsBlending());
   EXPECT_LT(glm::length(View() - closeView), 1e-5f);
   EXPECT_EQ(MainCamera()->fieldOfView, virtualCamera->fieldOfView);
 
   closeUp->SetActive(false);
-  world.RunFor(1.0, 0.125);
+  world.RunFor(out / 2, 0.025);
   EXPECT_LT(glm::length(View() - (playerView + closeView) * 0.5f), 1e-3f);
-  world.RunFor(1.0, 0.125);
+  world.RunFor(out / 2 + 0.025, 0.025);
   EXPECT_EQ(brain->ActiveCamera(), nullptr);
   EXPECT_LT(glm::length(View() - playerView), 1e-5f);
   EXPECT_EQ(MainCamera()->fieldOfView, playerFov);

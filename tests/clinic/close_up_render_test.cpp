@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/camera/virtual_camera.h"
+
+#include "platform/camera/camera_brain.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -11,6 +15,8 @@
 
 #include "clinic/hanger.h"
 #include "gameplay_fixture.h"
+#include "platform/camera/camera_brain.h"
+#include "platform/camera/virtual_camera.h"
 #include "platform/render/camera.h"
 #include "platform/render/offscreen_backend.h"
 #include "platform/render/render_system.h"
@@ -62,11 +68,15 @@ TEST(CloseUpRenderTest, AFrameMidBlendLiesBetweenThePlayerViewAndTheCloseUp) {
 
   GameObject* closeUp = gm->Scalp_hand_camera.Get();
   ASSERT_NE(closeUp, nullptr);
+  auto* brain = engine::Camera::main()->gameObject()->GetComponent<engine::CameraBrain>();
+  ASSERT_NE(brain, nullptr);
+  const double blend =
+      brain->BlendFor(nullptr, closeUp->GetComponent<engine::VirtualCamera>()).duration;
   closeUp->SetActive(true);
-  world.RunFor(1.0, 0.125);
+  world.RunFor(blend / 2, 0.025);
   const auto mid = shot->ReadPixels();
   Save(*shot, "close_up_mid_blend.png");
-  world.RunFor(1.5, 0.125);
+  world.RunFor(blend, 0.025);
   const auto close = shot->ReadPixels();
   Save(*shot, "close_up.png");
 

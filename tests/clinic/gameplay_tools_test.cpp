@@ -372,6 +372,8 @@ TEST_F(GamePlayToolsTest, TheWaterGunBindsItsEmptyActionOnceAndGivesTheHandBack)
   Take("Tray_Water_Gun");
   EXPECT_EQ(tools->GetCurrentToolType(), ToolsTitles::waterGun);
   EXPECT_FALSE(gm->playerAnimator->enabled());
+  // The player turns while the hand moves: the gun still ends where the target is in view.
+  AimAt(gm->Current_Fruit->transform()->position() + Vec3(0.4f, 0.3f, 0.f));
   world.RunFor(0.3);
   EXPECT_NEAR(
       glm::distance(hand->position(), gm->Right_hand_backwards_target->transform()->position()),

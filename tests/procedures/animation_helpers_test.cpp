@@ -26,6 +26,7 @@
 #include "procedures/player_animator_refferences.h"
 #include "procedures/poses.h"
 #include "procedures/rag_doll.h"
+#include "procedures/tear_spawner.h"
 
 namespace {
 
@@ -262,13 +263,19 @@ TEST_F(PunchTest, HitFrameFiresTheEffectTheSoundAndTheShakeEvenWithoutTears) {
   EXPECT_TRUE(particles->isPlaying());
   EXPECT_EQ(TimesPlayed(hands->Punch_audio), 1);
   EXPECT_EQ(shaker->impulseCount(), 1u);
+  EXPECT_TRUE(world.Logged("Punch_particles: the patient has no TearSpawner"));
+
+  // With tears the hit makes the patient cry (this one has no tear to shed, and says so).
+  fruit->AddComponent<TearSpawner>();
+  hands->Punch_particles();
+  EXPECT_TRUE(world.Logged("TearSpawner: no tear template or eye on Patient"));
 
   // No patient on the hook: still the effect and the sound.
   gm->Current_Fruit = engine::Ref<GameObject>();
   hands->Punch_particles();
   world.Step();
-  EXPECT_EQ(TimesPlayed(hands->Punch_audio), 2);
-  EXPECT_EQ(shaker->impulseCount(), 2u);
+  EXPECT_EQ(TimesPlayed(hands->Punch_audio), 3);
+  EXPECT_EQ(shaker->impulseCount(), 3u);
 }
 
 TEST_F(PunchTest, AngrySymbolFollowsTheClipEventsAndSkipsAPatientWithoutMarks) {

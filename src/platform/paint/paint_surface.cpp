@@ -1,7 +1,9 @@
 #include "platform/paint/paint_surface.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <glm/geometric.hpp>
 #include <glm/mat3x3.hpp>
 #include <glm/matrix.hpp>
@@ -123,7 +125,7 @@ bool PaintSurface::SurfacePoint(int x, int y, Vec3& point) const {
   if (!target_ || x < 0 || y < 0 || x >= target_->width || y >= target_->height) return false;
   const std::uint32_t slot = slotOfPixel_[static_cast<std::size_t>(y) * target_->width + x];
   if (slot == 0) return false;
-  point = texelPosition_[slot - 1];
+  point = {texelX_[slot - 1], texelY_[slot - 1], texelZ_[slot - 1]};
   return true;
 }
 
@@ -164,19 +166,111 @@ void PaintSurface::BuildGrid(std::vector<Texel> texels) {
   }
   for (std::size_t c = 0; c < cellCount; ++c) cellStart_[c + 1] += cellStart_[c];
   std::vector<std::uint32_t> next(cellStart_.begin(), cellStart_.end() - 1);
-  texelPosition_.resize(texels.size());
+  texelX_.resize(texels.size());
+  texelY_.resize(texels.size());
+  texelZ_.resize(texels.size());
   texelPixel_.resize(texels.size());
+  texelXY_.resize(texels.size());
   texelCounted_.assign(texels.size(), 0);
+  cellBox_.assign(cellCount, CellBox{});
   for (std::size_t i = 0; i < texels.size(); ++i) {
     const std::uint32_t slot = next[cellOfTexel[i]]++;
-    texelPosition_[slot] = texels[i].position;
+    texelX_[slot] = texels[i].position.x;
+    texelY_[slot] = texels[i].position.y;
+    texelZ_[slot] = texels[i].position.z;
     texelPixel_[slot] = texels[i].pixel;
+    const std::uint32_t width = static_cast<std::uint32_t>(target_->width);
+    const std::uint32_t x = texels[i].pixel % width, y = texels[i].pixel / width;
+    texelXY_[slot] = y << 16 | x;
+    CellBox& box = cellBox_[cellOfTexel[i]];
+    box.x0 = std::min<std::uint16_t>(box.x0, static_cast<std::uint16_t>(x));
+    box.y0 = std::min<std::uint16_t>(box.y0, static_cast<std::uint16_t>(y));
+    box.x1 = std::max<std::uint16_t>(box.x1, static_cast<std::uint16_t>(x + 1));
+    box.y1 = std::max<std::uint16_t>(box.y1, static_cast<std::uint16_t>(y + 1));
     slotOfPixel_[texels[i].pixel] = slot + 1;
   }
 }
 
 // ---------------------------------------------------------------------------------------------
 // Stamping
+
+namespace {
+
+// Per byte of `w`, 0x80 where the byte is at least the threshold whose low seven bits are spread
+// over `t7` (th & 0x7f in every byte). Setting each byte's top bit before subtracting keeps the
+// borrows inside their bytes.
+template <bool kHighThreshold>
+inline std::uint32_t AtLeast(std::uint32_t w, std::uint32_t t7) {
+  constexpr std::uint32_t kTop = 0x80808080u;
+  const std::uint32_t low = ((w & 0x7f7f7f7fu) | kTop) - t7;
+  // A threshold below 128: a set top bit passes at once; otherwise the low bits must pass too.
+  return kHighThreshold ? (low & w & kTop) : ((low | w) & kTop);
+}
+
+/// What one stamp needs per texel, hoisted out of the loop.
+struct StampContext {
+  std::uint8_t* pixels;
+  int width;
+  std::uint32_t t7;  // the threshold's low seven bits in every byte
+  bool highThreshold;
+  const std::uint8_t* paint;  // same size as the target, or null (then `flat`)
+  std::uint8_t flat[4];
+  float radius2;
+  float radius;
+  float hardness;
+  float opacity;
+  int changed = 0;
+  // Count changes as four byte-wide lanes, emptied into `counts` before any lane can overflow.
+  std::uint32_t lanesNew = 0, lanesOld = 0;
+  int pending = 0;
+  ChannelCounts* counts;
+
+  std::uint32_t Passing(std::uint32_t w) const {
+    return (highThreshold ? AtLeast<true>(w, t7) : AtLeast<false>(w, t7)) >> 7;
+  }
+  void Flush() {
+    auto lane = [this](int shift) {
+      return static_cast<std::int64_t>((lanesNew >> shift) & 0xffu) -
+             static_cast<std::int64_t>((lanesOld >> shift) & 0xffu);
+    };
+    counts->r += lane(0), counts->g += lane(8), counts->b += lane(16), counts->a += lane(24);
+    lanesNew = lanesOld = 0;
+    pending = 0;
+  }
+};
+
+// One texel inside the sphere, `d2` its squared distance; kHard: full strength, a plain copy.
+template <bool kHard>
+inline void StampTexel(StampContext& c, float d2, std::uint32_t xy, bool counted) {
+  const std::size_t pixel =
+      static_cast<std::size_t>(xy >> 16) * static_cast<std::size_t>(c.width) + (xy & 0xffffu);
+  std::uint8_t* dst = c.pixels + pixel * 4;
+  const std::uint8_t* src = c.paint ? c.paint + pixel * 4 : c.flat;
+  std::uint32_t before, after;
+  std::memcpy(&before, dst, 4);
+  if constexpr (kHard) {
+    std::memcpy(&after, src, 4);
+  } else {
+    const float dist = std::sqrt(d2) / c.radius;
+    const float falloff =
+        dist <= c.hardness ? 1.f : (1.f - dist) / std::max(1.f - c.hardness, 1e-6f);
+    const float w = std::clamp(falloff, 0.f, 1.f) * c.opacity;
+    std::uint8_t out[4];
+    for (int k = 0; k < 4; ++k) {
+      out[k] = static_cast<std::uint8_t>(std::lround(dst[k] + (src[k] - dst[k]) * w));
+    }
+    std::memcpy(&after, out, 4);
+  }
+  if (after == before) return;
+  std::memcpy(dst, &after, 4);
+  ++c.changed;
+  const std::uint32_t mask = 0u - static_cast<std::uint32_t>(counted);
+  c.lanesNew += c.Passing(after) & mask;
+  c.lanesOld += c.Passing(before) & mask;
+  if (++c.pending == 255) c.Flush();
+}
+
+}  // namespace
 
 int PaintSurface::StampSphere(const Mat4& localToWorld, const Vec3& worldCenter,
                               const SphereStamp& stamp) {
@@ -201,73 +295,97 @@ int PaintSurface::StampSphere(const Mat4& localToWorld, const Vec3& worldCenter,
     hi[a] = std::min(hi[a], cells_[a] - 1);
   }
 
-  const float r2 = stamp.radius * stamp.radius;
-  const bool hard = stamp.hardness >= 1.f && stamp.opacity >= 1.f;
+  StampContext c{};
+  c.pixels = tex.pixels.data();
+  c.width = tex.width;
+  c.t7 = (threshold_ & 0x7fu) * 0x01010101u;
+  c.highThreshold = threshold_ >= 128;
   const bool samePaintSize = stamp.paint && stamp.paint->width == tex.width &&
                              stamp.paint->height == tex.height && !stamp.paint->pixels.empty();
-  const std::uint8_t flat[4] = {
-      static_cast<std::uint8_t>(std::lround(std::clamp(stamp.color.r, 0.f, 1.f) * 255.f)),
-      static_cast<std::uint8_t>(std::lround(std::clamp(stamp.color.g, 0.f, 1.f) * 255.f)),
-      static_cast<std::uint8_t>(std::lround(std::clamp(stamp.color.b, 0.f, 1.f) * 255.f)),
-      static_cast<std::uint8_t>(std::lround(std::clamp(stamp.color.a, 0.f, 1.f) * 255.f))};
-  std::uint8_t* pixels = tex.pixels.data();
-  const std::uint8_t th = threshold_;
-  int changed = 0;
-  int minX = tex.width, minY = tex.height, maxX = -1, maxY = -1;
-
-  auto source = [&](std::uint32_t pixel) -> const std::uint8_t* {
-    if (samePaintSize) return stamp.paint->pixels.data() + std::size_t{pixel} * 4;
-    if (!stamp.paint || stamp.paint->pixels.empty()) return flat;
-    const int x = static_cast<int>(pixel % static_cast<std::uint32_t>(tex.width));
-    const int y = static_cast<int>(pixel / static_cast<std::uint32_t>(tex.width));
-    const int sx = x * stamp.paint->width / tex.width;
-    const int sy = y * stamp.paint->height / tex.height;
-    return stamp.paint->pixels.data() +
-           (static_cast<std::size_t>(sy) * stamp.paint->width + sx) * 4;
-  };
-
-  for (int z = lo[2]; z <= hi[2]; ++z) {
-    for (int y = lo[1]; y <= hi[1]; ++y) {
-      const std::size_t rowCell = (static_cast<std::size_t>(z) * cells_[1] + y) * cells_[0];
-      const std::uint32_t begin = cellStart_[rowCell + lo[0]];
-      const std::uint32_t end = cellStart_[rowCell + hi[0] + 1];
-      for (std::uint32_t s = begin; s < end; ++s) {
-        const Vec3 d = linear * (texelPosition_[s] - center);
-        const float d2 = glm::dot(d, d);
-        if (d2 > r2) continue;
-        const std::uint32_t pixel = texelPixel_[s];
-        std::uint8_t* dst = pixels + std::size_t{pixel} * 4;
-        const std::uint8_t* src = source(pixel);
-        std::uint8_t out[4];
-        if (hard) {
-          out[0] = src[0], out[1] = src[1], out[2] = src[2], out[3] = src[3];
-        } else {
-          const float dist = std::sqrt(d2) / stamp.radius;
-          const float falloff =
-              dist <= stamp.hardness ? 1.f : (1.f - dist) / std::max(1.f - stamp.hardness, 1e-6f);
-          const float w = std::clamp(falloff, 0.f, 1.f) * std::min(stamp.opacity, 1.f);
-          for (int c = 0; c < 4; ++c) {
-            out[c] = static_cast<std::uint8_t>(std::lround(dst[c] + (src[c] - dst[c]) * w));
-          }
-        }
-        if (out[0] == dst[0] && out[1] == dst[1] && out[2] == dst[2] && out[3] == dst[3]) continue;
-        if (texelCounted_[s]) {
-          counts_.r += (out[0] >= th) - (dst[0] >= th);
-          counts_.g += (out[1] >= th) - (dst[1] >= th);
-          counts_.b += (out[2] >= th) - (dst[2] >= th);
-          counts_.a += (out[3] >= th) - (dst[3] >= th);
-        }
-        dst[0] = out[0], dst[1] = out[1], dst[2] = out[2], dst[3] = out[3];
-        ++changed;
-        const int px = static_cast<int>(pixel % static_cast<std::uint32_t>(tex.width));
-        const int py = static_cast<int>(pixel / static_cast<std::uint32_t>(tex.width));
-        minX = std::min(minX, px), maxX = std::max(maxX, px);
-        minY = std::min(minY, py), maxY = std::max(maxY, py);
+  // A picture of another size is sampled nearest into a copy of the target's size once.
+  std::vector<std::uint8_t> resampled;
+  if (stamp.paint && !stamp.paint->pixels.empty() && !samePaintSize) {
+    resampled.resize(tex.pixels.size());
+    for (int y = 0; y < tex.height; ++y) {
+      const int sy = y * stamp.paint->height / tex.height;
+      for (int x = 0; x < tex.width; ++x) {
+        const int sx = x * stamp.paint->width / tex.width;
+        std::memcpy(
+            &resampled[(static_cast<std::size_t>(y) * tex.width + x) * 4],
+            &stamp.paint->pixels[(static_cast<std::size_t>(sy) * stamp.paint->width + sx) * 4], 4);
       }
     }
   }
-  if (changed > 0) tex.MarkRectChanged(minX, minY, maxX + 1, maxY + 1);
-  return changed;
+  c.paint =
+      samePaintSize ? stamp.paint->pixels.data() : (resampled.empty() ? nullptr : resampled.data());
+  const Color col = stamp.color;
+  const float channels[4] = {col.r, col.g, col.b, col.a};
+  for (int k = 0; k < 4; ++k) {
+    c.flat[k] = static_cast<std::uint8_t>(std::lround(std::clamp(channels[k], 0.f, 1.f) * 255.f));
+  }
+  c.radius = stamp.radius;
+  c.radius2 = stamp.radius * stamp.radius;
+  c.hardness = stamp.hardness;
+  c.opacity = std::min(stamp.opacity, 1.f);
+  const glm::mat3 metric = glm::transpose(linear) * linear;
+  const float m = metric[0][0];
+  const float tolerance = 1e-5f * m;
+  const bool uniform = std::abs(metric[1][1] - m) <= tolerance &&
+                       std::abs(metric[2][2] - m) <= tolerance &&
+                       std::abs(metric[0][1]) <= tolerance && std::abs(metric[0][2]) <= tolerance &&
+                       std::abs(metric[1][2]) <= tolerance;
+  const bool hard = stamp.hardness >= 1.f && stamp.opacity >= 1.f;
+  c.counts = &counts_;
+
+  // The changed rectangle grows by whole cells (their pixel boxes), not per texel.
+  int minX = tex.width, minY = tex.height, maxX = -1, maxY = -1;
+  auto visit = [&](auto distance2, auto stampTexel) {
+    // A local copy: its fields stay in registers, where the pixel stores (bytes, which may alias
+    // anything) would make the compiler reload them for every texel.
+    StampContext local = c;
+    const float* px = texelX_.data();
+    const float* py = texelY_.data();
+    const float* pz = texelZ_.data();
+    const std::uint32_t* xy = texelXY_.data();
+    const std::uint8_t* counted = texelCounted_.data();
+    for (int z = lo[2]; z <= hi[2]; ++z) {
+      for (int y = lo[1]; y <= hi[1]; ++y) {
+        const std::size_t rowCell = (static_cast<std::size_t>(z) * cells_[1] + y) * cells_[0];
+        const int before = local.changed;
+        const std::uint32_t end = cellStart_[rowCell + hi[0] + 1];
+        for (std::uint32_t s = cellStart_[rowCell + lo[0]]; s < end; ++s) {
+          const float d2 = distance2(px[s] - center.x, py[s] - center.y, pz[s] - center.z);
+          if (d2 <= local.radius2) stampTexel(local, d2, xy[s], counted[s] != 0);
+        }
+        if (local.changed == before) continue;
+        for (int x = lo[0]; x <= hi[0]; ++x) {
+          const CellBox& box = cellBox_[rowCell + x];
+          if (box.x1 <= box.x0) continue;
+          minX = std::min<int>(minX, box.x0), maxX = std::max<int>(maxX, box.x1);
+          minY = std::min<int>(minY, box.y0), maxY = std::max<int>(maxY, box.y1);
+        }
+      }
+    }
+    c = local;
+  };
+  const float u2 = m;
+  auto uniformDistance = [u2](float x, float y, float z) { return u2 * (x * x + y * y + z * z); };
+  auto metricDistance = [metric](float x, float y, float z) {
+    const Vec3 q{x, y, z};
+    return glm::dot(q, metric * q);
+  };
+  if (uniform && hard) {
+    visit(uniformDistance, StampTexel<true>);
+  } else if (uniform) {
+    visit(uniformDistance, StampTexel<false>);
+  } else if (hard) {
+    visit(metricDistance, StampTexel<true>);
+  } else {
+    visit(metricDistance, StampTexel<false>);
+  }
+  c.Flush();
+  if (c.changed > 0) tex.MarkRectChanged(minX, minY, maxX, maxY);
+  return c.changed;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -293,30 +411,43 @@ void PaintSurface::SetCounting(const Texture* mask, std::uint8_t thresholdByte, 
   counts_ = Recount();
 }
 
-ChannelCounts PaintSurface::Recount() const {
+namespace {
+
+template <bool kHighThreshold>
+ChannelCounts CountAll(const std::uint8_t* px, const std::uint8_t* inside, std::size_t n,
+                       std::uint8_t th) {
   ChannelCounts c;
-  if (!counting_ || !target_) return c;
-  const std::uint8_t* px = target_->pixels.data();
-  const std::uint8_t* inside = maskInside_.data();
-  const std::uint8_t th = threshold_;
-  const std::size_t n = maskInside_.size();
-  // Branch-free sums in 32-bit lanes per block, so the pass runs at memory speed.
-  constexpr std::size_t kBlock = 1u << 16;
+  const std::uint32_t t7 = (th & 0x7fu) * 0x01010101u;
+  // Four byte-wide counters in one word, emptied before any can pass 255.
+  constexpr std::size_t kBlock = 255;
   for (std::size_t start = 0; start < n; start += kBlock) {
     const std::size_t stop = std::min(n, start + kBlock);
-    std::uint32_t t = 0, r = 0, g = 0, b = 0, a = 0;
+    std::uint32_t lanes = 0, total = 0;
     for (std::size_t i = start; i < stop; ++i) {
+      std::uint32_t w;
+      std::memcpy(&w, px + i * 4, 4);
       const std::uint32_t in = inside[i];
-      const std::uint8_t* p = px + i * 4;
-      t += in;
-      r += in & static_cast<std::uint32_t>(p[0] >= th);
-      g += in & static_cast<std::uint32_t>(p[1] >= th);
-      b += in & static_cast<std::uint32_t>(p[2] >= th);
-      a += in & static_cast<std::uint32_t>(p[3] >= th);
+      total += in;
+      lanes += (AtLeast<kHighThreshold>(w, t7) >> 7) & (0u - in);
     }
-    c.total += t, c.r += r, c.g += g, c.b += b, c.a += a;
+    c.total += total;
+    c.r += lanes & 0xffu;
+    c.g += (lanes >> 8) & 0xffu;
+    c.b += (lanes >> 16) & 0xffu;
+    c.a += lanes >> 24;
   }
   return c;
+}
+
+}  // namespace
+
+ChannelCounts PaintSurface::Recount() const {
+  if (!counting_ || !target_) return {};
+  static_assert(std::endian::native == std::endian::little, "channels are read as one word");
+  const std::uint8_t* px = target_->pixels.data();
+  const std::size_t n = maskInside_.size();
+  return threshold_ >= 128 ? CountAll<true>(px, maskInside_.data(), n, threshold_)
+                           : CountAll<false>(px, maskInside_.data(), n, threshold_);
 }
 
 }  // namespace engine

@@ -81,10 +81,17 @@ class PaintSurface {
 
   std::shared_ptr<Texture> target_;
   // Texels sorted by grid cell: cell c holds [cellStart_[c], cellStart_[c + 1]).
-  std::vector<Vec3> texelPosition_;
+  std::vector<float> texelX_, texelY_, texelZ_;
   std::vector<std::uint32_t> texelPixel_;
+  // The same pixel as (y << 16 | x), so a stamp needs no division.
+  std::vector<std::uint32_t> texelXY_;
   std::vector<std::uint8_t> texelCounted_;
   std::vector<std::uint32_t> cellStart_;
+  // The pixels each cell's texels cover, [x0, x1) x [y0, y1); empty for an empty cell.
+  struct CellBox {
+    std::uint16_t x0 = 0xffff, y0 = 0xffff, x1 = 0, y1 = 0;
+  };
+  std::vector<CellBox> cellBox_;
   Vec3 gridMin_{0.f};
   float cellSize_ = 1.f;
   std::array<int, 3> cells_{0, 0, 0};

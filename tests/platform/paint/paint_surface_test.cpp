@@ -149,11 +149,15 @@ TEST(PaintSurface, StampRecordsTheChangedRectangleForTheUpload) {
   surface.StampSphere(Mat4(1.f), TexelPoint(10, 20), stamp);
   surface.StampSphere(Mat4(1.f), TexelPoint(40, 5), stamp);
   ASSERT_TRUE(target->CanUpdateRect(held));
+  // The rectangle holds every changed texel and stays well short of the whole picture.
   const Texture::Rect r = target->changedRect;
-  EXPECT_EQ(r.x0, 10 - 3);
-  EXPECT_EQ(r.x1, 40 + 4);
-  EXPECT_EQ(r.y0, 5 - 3);
-  EXPECT_EQ(r.y1, 20 + 4);
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      if (target->pixels[(static_cast<std::size_t>(y) * kSize + x) * 4] == 0) continue;
+      EXPECT_TRUE(x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1) << x << "," << y;
+    }
+  }
+  EXPECT_LT((r.x1 - r.x0) * (r.y1 - r.y0), kSize * kSize / 2);
   // Anyone else's change voids the rectangle: the whole picture goes up next time.
   target->MarkChanged();
   EXPECT_FALSE(target->CanUpdateRect(held));
@@ -162,8 +166,13 @@ TEST(PaintSurface, StampRecordsTheChangedRectangleForTheUpload) {
 // Counts kept by the stamps always equal a full recount, and the recount equals a count written
 // here from scratch, over random stamps of every kind on a sphere with a random mask.
 TEST(PaintSurface, IncrementalCountsEqualAFullRecountOnRandomStamps) {
-  for (int step : {1, 2, 3}) {
-    std::mt19937 rng(1234u + static_cast<unsigned>(step));
+  struct Reading {
+    int step;
+    std::uint8_t threshold;
+  };
+  for (const auto [step, th] : {Reading{1, 127}, Reading{2, 200}, Reading{3, 128}, Reading{1, 255},
+                                Reading{1, 0}, Reading{2, 1}}) {
+    std::mt19937 rng(1234u + static_cast<unsigned>(step) * 7u + th);
     auto byte = [&] { return static_cast<std::uint8_t>(rng() & 0xff); };
     auto unit = [&] { return std::uniform_real_distribution<float>(0.f, 1.f)(rng); };
     auto target = Solid(kSize, kSize, 0, 0, 0, 0);
@@ -176,7 +185,7 @@ TEST(PaintSurface, IncrementalCountsEqualAFullRecountOnRandomStamps) {
     PaintSurface surface =
         PaintSurface::Build(*Mesh::CreatePrimitive(PrimitiveType::Sphere), target);
     ASSERT_FALSE(surface.empty());
-    surface.SetCounting(mask.get(), 127, step);
+    surface.SetCounting(mask.get(), th, step);
     const Mat4 m =
         glm::translate(Mat4(1.f), {1.f, 2.f, 3.f}) * glm::scale(Mat4(1.f), {1.f, 2.f, 1.f});
     for (int i = 0; i < 300; ++i) {
@@ -188,7 +197,8 @@ TEST(PaintSurface, IncrementalCountsEqualAFullRecountOnRandomStamps) {
       stamp.color = Color(unit(), unit(), unit(), unit());
       const Vec3 center = Vec3(m * Vec4(unit() - 0.5f, unit() - 0.5f, unit() - 0.5f, 1.f));
       surface.StampSphere(m, center, stamp);
-      ASSERT_EQ(surface.counts(), surface.Recount()) << "step " << step << ", stamp " << i;
+      ASSERT_EQ(surface.counts(), surface.Recount())
+          << "step " << step << ", threshold " << int{th} << ", stamp " << i;
     }
     ChannelCounts scratch;
     for (int y = 0; y < kSize; y += step) {
@@ -197,14 +207,14 @@ TEST(PaintSurface, IncrementalCountsEqualAFullRecountOnRandomStamps) {
         const std::size_t i = (static_cast<std::size_t>(y) * kSize + x) * 4;
         if (!surface.SurfacePoint(x, y, unused) || mask->pixels[i] < 128) continue;
         ++scratch.total;
-        scratch.r += target->pixels[i] >= 127;
-        scratch.g += target->pixels[i + 1] >= 127;
-        scratch.b += target->pixels[i + 2] >= 127;
-        scratch.a += target->pixels[i + 3] >= 127;
+        scratch.r += target->pixels[i] >= th;
+        scratch.g += target->pixels[i + 1] >= th;
+        scratch.b += target->pixels[i + 2] >= th;
+        scratch.a += target->pixels[i + 3] >= th;
       }
     }
-    EXPECT_EQ(surface.counts(), scratch) << "step " << step;
-    EXPECT_GT(scratch.a, 0);
+    EXPECT_EQ(surface.counts(), scratch) << "step " << step << ", threshold " << int{th};
+    EXPECT_GT(scratch.total, 0);
   }
 }
 
