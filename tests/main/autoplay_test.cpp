@@ -11,14 +11,17 @@
 
 #include "clinic/assign_roles.h"
 #include "clinic/game_manager.h"
+#include "clinic/hanger.h"
 #include "interaction/detection_system.h"
 #include "interaction/tools_manager.h"
+#include "platform/content/content.h"
 #include "platform/input/screen.h"
 #include "platform/runtime/log.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/scene.h"
 #include "shell/settings_keys.h"
 #include "support/world.h"
+#include "tutorial/tutorial_manager.h"
 
 namespace {
 
@@ -69,6 +72,33 @@ TEST_F(AutoplayTest, AReturningPlayerRoundCallsTreatsAndSendsAwayPatients) {
   EXPECT_GE(t.instrumentsTaken, t.patientsSentAway);
   EXPECT_GE(t.instrumentsThrown, t.instrumentsTaken - 1) << "every instrument taken goes back";
   EXPECT_TRUE(world.Logged("Spawning"));
+  EXPECT_EQ(Problems(world), "");
+}
+
+// The hand procedures need no instrument: caterpillars and babies are taken off by hand, and every
+// third patient is punched and must cry.
+TEST_F(AutoplayTest, CaterpillarsAndBabiesComeOffByHandAndAPunchedPatientCries) {
+  Start(true);
+  auto* tutorial = engine::FindObjectOfType<TutorialManager>();
+  auto* hanger = engine::FindObjectOfType<FP::Hanger>();
+  ASSERT_NE(tutorial, nullptr);
+  ASSERT_NE(hanger, nullptr);
+  tutorial->Dummy_Fruit = engine::Content::GetPrefab("Patient_Orange");
+  hanger->Spawn_Fruit = {
+      engine::Ref<engine::GameObject>(engine::Content::GetPrefab("Patient_Banana")),
+      engine::Ref<engine::GameObject>(engine::Content::GetPrefab("Patient_Banana"))};
+  ASSERT_TRUE(world.RunUntil([&] { return bot->tally().patientsSentAway >= 3; }, 300.0))
+      << Problems(world);
+  const auto& t = bot->tally();
+  using Kind = Assign_roles::CustomEnum;
+  EXPECT_EQ(t.caterpillarsRemoved, 1);
+  EXPECT_EQ(t.babiesDelivered, 2);
+  EXPECT_EQ(t.tasksTicked[static_cast<std::size_t>(Kind::Insects)], 1);
+  EXPECT_EQ(t.tasksTicked[static_cast<std::size_t>(Kind::Pregnant)], 2);
+  EXPECT_GE(t.punches, 1);
+  EXPECT_EQ(t.tearsSeen, t.punches) << "each punch brings a tear";
+  EXPECT_EQ(world.CountLogged("ReachedComplete!"), 1)
+      << "the caterpillar was pulled once, on purpose";
   EXPECT_EQ(Problems(world), "");
 }
 
