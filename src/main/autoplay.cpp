@@ -35,6 +35,7 @@
 #include "platform/scene/transform.h"
 #include "platform/ui/button.h"
 #include "platform/ui/event_system.h"
+#include "platform/ui/key_binding.h"
 #include "shell/settings_keys.h"
 
 namespace orchard {
@@ -280,6 +281,19 @@ engine::Routine Autoplay::AimToExecute(Ref<GameObject> target) {
 }
 
 engine::Routine Autoplay::Click(Ref<engine::ui::Button> button) {
+  // With the cursor locked a mouse click is the HUD's "use", wherever the pointer was put: a
+  // person presses the button's key instead.
+  const auto* binding = button ? button->GetComponent<engine::ui::KeyBinding>() : nullptr;
+  const auto keys = binding ? binding->ParsedKeys() : std::vector<engine::KeyCode>{};
+  if (Shown(button) && engine::Cursor::locked() && !keys.empty()) {
+    clicked_ = true;
+    engine::InputInjector::PressKey(keys.front());
+    co_await engine::NextFrame();
+    engine::InputInjector::ReleaseKey(keys.front());
+    co_await engine::NextFrame();
+    co_await engine::NextFrame();
+    co_return;
+  }
   clicked_ = Shown(button) && engine::ui::Click(*button);
   co_await engine::NextFrame();
   co_await engine::NextFrame();

@@ -112,8 +112,8 @@ class Autoplay : public engine::Behaviour {
   /// Presses the action button (sets held_) or the subtask button (sets held_) on `target`.
   engine::Routine UseInTutorial(engine::Ref<engine::GameObject> target, const char* what);
   engine::Routine TreatInTutorial(engine::Ref<engine::GameObject> target, const char* what);
-  /// Lets go of the instrument in hand with a short toss.
-  engine::Routine PutToolDown();
+  /// Lets go of the instrument in hand with a short toss towards `home`.
+  engine::Routine PutToolDown(engine::Vec3 home);
   /// Notes each scene the bot plays in, for the summary.
   void WatchScenes();
   /// Counts the rows of the patient on the hook as the board ticks them.

@@ -154,8 +154,11 @@ engine::Routine Autoplay::TakeInstrument(int kind) {
   if (kindInHand_ >= 0) co_await TossBack();
   Ref<FP::UIManager> hud(FindObjectOfType<FP::UIManager>());
   Ref<ToolsManager> tools(FindObjectOfType<ToolsManager>());
+  if (!hud || !tools) co_return;
+  // A hand procedure still running has the HUD away: a person waits for the hands first.
+  co_await WaitFor([hud] { return HudShown(hud); }, kProcedureLimit);
   engine::Camera* camera = engine::Camera::main();
-  if (!hud || !tools || !camera) co_return;
+  if (!hud || !camera) co_return;
   if (tools->CurrentTool()) {
     Log::Error("Autoplay: the hand is not empty before taking the {}", kKindNames[kind]);
     co_return;

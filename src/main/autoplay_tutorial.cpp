@@ -42,7 +42,12 @@ constexpr float kLineLimitSeconds = 10.f;
 constexpr float kProcedureSeconds = 25.f;
 // The tray reveal: one tool per second, five tools.
 constexpr float kTrayRevealSeconds = 7.f;
-constexpr float kTossHoldSeconds = 0.3f;
+// The toss back onto the desk, as the rest of the bot tosses.
+constexpr float kTossHoldSeconds = 0.6f;
+constexpr float kTossLift = 0.3f;
+// The bot's instrument kinds (autoplay.cpp): where each lay is remembered by kind.
+constexpr std::size_t kScalpelKind = 1;
+constexpr std::size_t kStaplerKind = 2;
 // The longest camera blend of the clinic, with a margin.
 constexpr double kViewSettleSeconds = 4.0;
 
@@ -156,10 +161,12 @@ engine::Routine Autoplay::TreatInTutorial(Ref<GameObject> target, const char* wh
   held_ = clicked_;
 }
 
-engine::Routine Autoplay::PutToolDown() {
+engine::Routine Autoplay::PutToolDown(engine::Vec3 home) {
   Ref<FP::UIManager> hud(FindObjectOfType<FP::UIManager>());
   Ref<ToolsManager> tools(FindObjectOfType<ToolsManager>());
   if (!hud || !tools || !tools->CurrentTool()) co_return;
+  // Back towards where it lay, so it can be taken again from the desk.
+  co_await AimAt(home + engine::Vec3(0.f, kTossLift, 0.f));
   if (!Shown(hud->throughTool_btn)) {
     Log::Error("Autoplay: tutorial: no throw button to put the instrument down");
     co_return;
@@ -188,7 +195,9 @@ engine::Routine Autoplay::PlayTutorialPatient() {
   // The incision: the scalpel from the tray, once the tray is out.
   co_await WaitFor([tutorial] { return tutorial && TrayTool<Scalpel>(*tutorial); },
                    kTrayRevealSeconds);
-  co_await UseInTutorial(tutorial ? TrayTool<Scalpel>(*tutorial) : Ref<GameObject>(), "scalpel");
+  Ref<GameObject> scalpel = tutorial ? TrayTool<Scalpel>(*tutorial) : Ref<GameObject>();
+  if (scalpel && !home_[kScalpelKind]) home_[kScalpelKind] = scalpel->transform()->position();
+  co_await UseInTutorial(scalpel, "scalpel");
   if (!held_) co_return;
   ++tally_.instrumentsTaken;
   FP::GameManager* gm = FindObjectOfType<FP::GameManager>();
@@ -200,21 +209,22 @@ engine::Routine Autoplay::PlayTutorialPatient() {
   if (!held_) co_return;
 
   // The delivery takes both hands.
-  co_await PutToolDown();
+  co_await PutToolDown(home_[kScalpelKind].value_or(engine::Vec3(-0.45f, 0.85f, -0.5f)));
   co_await UseInTutorial(PatientPart<Pregnent_Action>(), "baby");
   if (!held_) co_return;
   co_await TutorialStepDone("the delivery");
   if (!held_ || !tutorial) co_return;
 
   // Stitching the cut with the stapler.
-  co_await UseInTutorial(tutorial ? TrayTool<Stiching_Gun>(*tutorial) : Ref<GameObject>(),
-                         "stapler");
+  Ref<GameObject> stapler = tutorial ? TrayTool<Stiching_Gun>(*tutorial) : Ref<GameObject>();
+  if (stapler && !home_[kStaplerKind]) home_[kStaplerKind] = stapler->transform()->position();
+  co_await UseInTutorial(stapler, "stapler");
   if (!held_) co_return;
   ++tally_.instrumentsTaken;
   co_await TreatInTutorial(PatientPart<Stich_points>(), "cut");
   if (!held_) co_return;
   co_await TutorialStepDone("the stitching");
-  co_await PutToolDown();
+  co_await PutToolDown(home_[kStaplerKind].value_or(engine::Vec3(-0.45f, 0.85f, -0.5f)));
   if (SettingsKeys::kTutorialCompleted.Get() != 1) {
     Log::Error("Autoplay: tutorial: the last dialogue did not complete the tutorial");
     co_return;

@@ -137,10 +137,9 @@ void Catepillar_Action::Yank() {
 void Catepillar_Action::ReturnHands() {
   HoldRightHand(false);
   tween::PlayBackwardsById(kTweezerOpenId);
-  if (Transform* left = HandOf(gm->Left_hand)) {
-    tween::Move(*left, lastPosition_left, kReturnSeconds);
-  }
-  Transform* right = HandOf(gm->Right_hand);
+  Transform* left = gm ? HandOf(gm->Left_hand) : nullptr;
+  if (left) tween::Move(*left, lastPosition_left, kReturnSeconds);
+  Transform* right = gm ? HandOf(gm->Right_hand) : nullptr;
   if (!right) {
     Restore();
     return;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "clinic/game_manager.h"
 #include "clinic/ui_manager.h"
 #include "platform/content/type_registry.h"
 #include "platform/runtime/log.h"
@@ -26,6 +27,14 @@ std::size_t NextCharacterEnd(const std::string& line, std::size_t pos) {
   return end;
 }
 
+FP::UIManager* Hud(const TutorialManager& manager) {
+  return manager.UI_manager ? manager.UI_manager.Get() : FP::UIManager::Instance();
+}
+
+void HoldLook(bool hold) {
+  if (FP::GameManager* gm = engine::FindObjectOfType<FP::GameManager>()) gm->PlayerControles(!hold);
+}
+
 std::size_t CountCharacters(const std::string& line) {
   std::size_t n = 0;
   for (std::size_t pos = 0; pos < line.size(); pos = NextCharacterEnd(line, pos)) ++n;
@@ -41,6 +50,9 @@ void TutorialDialogue::StartDialogue() {
     next->onClick.AddListener(this, &TutorialDialogue::ShowNextLine);
   }
   if (GameObject* panel = manager->dialoguePanel.Get()) panel->SetActive(true);
+  // The box has the player's attention: the look holds still and, on the desktop, the mouse is
+  // free to press next. The HUD stays usable (pause).
+  HoldLook(true);
   currentLine = 0;
   OnDialogueStart.Invoke();
   ShowNextLine();
@@ -84,15 +96,20 @@ Routine TutorialDialogue::TypeLine(std::string line) {
 }
 
 void TutorialDialogue::EndDialogue() {
+  // A line cut short by the last press stops here: left running it would type into the next
+  // dialogue's line in the shared box.
+  if (typing_) StopRoutine(typing_);
+  typing_ = {};
   OnDialogueEnd.Invoke();
   if (TutorialDialogue* next = nextDialogue.Get()) {
     next->StartDialogue();
     return;
   }
   TutorialManager* manager = TutorialManager::Instance();
-  FP::UIManager* ui = manager->UI_manager ? manager->UI_manager.Get() : FP::UIManager::Instance();
+  FP::UIManager* ui = Hud(*manager);
   if (GameObject* actions = ui ? ui->Action_Group.Get() : nullptr) actions->SetActive(true);
   if (GameObject* panel = manager->dialoguePanel.Get()) panel->SetActive(false);
+  HoldLook(false);
   Log::Info(kTutorialCompleteLog);
 }
 

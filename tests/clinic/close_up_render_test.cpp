@@ -15,6 +15,8 @@
 
 #include "clinic/hanger.h"
 #include "gameplay_fixture.h"
+#include "platform/camera/camera_brain.h"
+#include "platform/camera/virtual_camera.h"
 #include "platform/render/camera.h"
 #include "platform/render/offscreen_backend.h"
 #include "platform/render/render_system.h"

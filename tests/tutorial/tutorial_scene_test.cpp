@@ -13,6 +13,9 @@
 #include "interaction/detection_system.h"
 #include "platform/camera/camera_brain.h"
 #include "platform/camera/virtual_camera.h"
+#include "platform/input/input.h"
+#include "platform/input/input_injector.h"
+#include "platform/input/screen.h"
 #include "platform/physics/physics.h"
 #include "platform/prefs/prefs.h"
 #include "platform/scene/game_object.h"
@@ -239,6 +242,29 @@ TEST_F(FreshInstallTest, TheWholeTutorialPlayedThroughTheHudEndsWithTheKeyWritte
   EXPECT_EQ(gm->Current_Fruit->name.rfind("Patient_Pear", 0), 0u) << gm->Current_Fruit->name;
   EXPECT_FALSE(world.Logged("Congx Toutorial Completed")) << "the conveyor's fallback was needed";
   EXPECT_EQ(Problems(world), "");
+}
+
+// On the desktop the mouse is the dialogue's while the box is open, and Enter (or a click) reads
+// on; the look comes back with the controls.
+TEST_F(FreshInstallTest, OnTheDesktopTheBoxFreesTheMouseAndEnterReadsOn) {
+  ASSERT_EQ(engine::Screen::profileName(), "desktop");
+  world.Step();
+  EXPECT_FALSE(engine::Cursor::locked());
+  TutorialDialogue* start = tm->start_Dilouge.Get();
+  ASSERT_TRUE(world.RunUntil([] { return !AnyTyping(); }, 3.0));
+  EXPECT_EQ(start->currentLine, 1);
+  engine::InputInjector::TapKey(engine::KeyCode::Return);
+  world.Step();
+  world.Step();
+  EXPECT_EQ(start->currentLine, 2) << "Enter typed the next line";
+  while (BoxOpen()) {
+    engine::InputInjector::TapKey(engine::KeyCode::Return);
+    world.Step();
+    world.Step();
+  }
+  EXPECT_TRUE(ActionsShown());
+  world.Step();
+  EXPECT_TRUE(engine::Cursor::locked()) << "the look has the mouse again";
 }
 
 TEST_F(ReturningTest, AReturningPlayerGetsTheTrayNoDialogueNoIntroAndTheFixedSecondPatient) {

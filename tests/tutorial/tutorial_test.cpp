@@ -250,6 +250,18 @@ TEST_F(TutorialTest, AChainKeepsTheControlsHiddenUntilItsLastDialogueEnds) {
   EXPECT_EQ(world.CountLogged(kCompleteLog), 1);
 }
 
+// Skipping through a chain mid-line: the next dialogue's line is typed alone, not mixed with the
+// rest of the one cut short.
+TEST_F(TutorialTest, ALineCutShortByTheEndDoesNotTypeIntoTheNextDialogue) {
+  Load(0);
+  world.Step();
+  PressNext();
+  ASSERT_TRUE(DialogueNamed("middle")->IsTyping());
+  EXPECT_FALSE(DialogueNamed("start")->IsTyping());
+  world.RunFor(0.5);
+  EXPECT_EQ(text->text, "Patients hang from the hook.");
+}
+
 TEST_F(TutorialTest, ADialogueWithoutLinesEndsAtOnceAndNoDialogueDoesNothing) {
   Load(1);
   tm->currentDialogue = {};
