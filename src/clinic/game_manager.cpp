@@ -72,7 +72,11 @@ void GameManager::Shake(float force) {
 }
 
 void GameManager::Task_complete() {
-  Assign_roles* roles = FindObjectOfType<Assign_roles>();
+  // The board's roles are the current patient's; a patient still leaving may sit first in the
+  // scene.
+  GameObject* current = Current_Fruit.Get();
+  Assign_roles* roles = current ? current->GetComponent<Assign_roles>() : nullptr;
+  if (!roles) roles = FindObjectOfType<Assign_roles>();
   if (!roles) return;
   Transforms* hud = Transforms::Instance();
   if (ui::Slider* slider = hud->wash_slider.Get()) slider->SetValue(0.f);
