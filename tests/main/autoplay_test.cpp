@@ -31,14 +31,11 @@ using engine::LogLevel;
 // says so, by design.
 constexpr std::string_view kStitchNotListed = "Disease not found in selected tasks.";
 
-// Known and reported: the banana's wash never reaches its mark, with or without the operation.
-constexpr std::string_view kBananaWashStuck = "Autoplay: washing Patient_Banana did not finish";
-
 std::string Problems(const engine::testing::World& world) {
   std::string out;
   for (const auto& line : world.logs()) {
     if (line.level < LogLevel::Warning) continue;
-    if (line.text == kStitchNotListed || line.text == kBananaWashStuck) continue;
+    if (line.text == kStitchNotListed) continue;
     out += line.text + "\n";
   }
   return out;
