@@ -182,10 +182,12 @@ int Run(const RunOptions& options) {
   if (!options.dataDir.empty()) Application::SetPersistentDataPath(options.dataDir);
   // Held for the whole run: a second instance would share the settings and the save file.
   const auto folderLock = DataFolderLock::Acquire(Application::persistentDataPath());
-  if (!folderLock.lock) {
+  if (folderLock.heldElsewhere) {
     Log::Error("Cannot start: {}", folderLock.error);
     return 1;
   }
+  // A folder that cannot be locked cannot be written either: the run goes on, and says so.
+  if (!folderLock.lock) Log::Warning("The data folder is not locked: {}", folderLock.error);
   Prefs::Open(Application::persistentDataPath());
 
   std::signal(SIGINT, OnSignal);

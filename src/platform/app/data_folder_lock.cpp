@@ -27,7 +27,12 @@ std::string HolderOf(int fd) {
 DataFolderLock::Acquired DataFolderLock::Acquire(const std::filesystem::path& folder) {
   const std::filesystem::path file = folder / kFileName;
   // Non-blocking: a FIFO in the lock file's place must not hold the start.
-  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+  constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | kFlags, 0644);
+  const bool writable = fd >= 0;
+  if (!writable && (errno == EROFS || errno == EACCES || errno == EPERM)) {
+    fd = ::open(file.c_str(), O_RDONLY | kFlags);  // flock works on a read-only file too
+  }
   if (fd < 0) {
     return {nullptr, "cannot open the lock file " + file.string() + ": " + std::strerror(errno)};
   }
@@ -38,14 +43,16 @@ DataFolderLock::Acquired DataFolderLock::Acquire(const std::filesystem::path& fo
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EWOULDBLOCK) {
-      return {nullptr, "another " + Application::productName() + HolderOf(fd) +
-                           " is running on the data folder " + folder.string() +
-                           "; close it first or start with another --data-dir"};
+      return {nullptr,
+              "another " + Application::productName() + HolderOf(fd) +
+                  " is running on the data folder " + folder.string() +
+                  "; close it first or start with another --data-dir",
+              true};
     }
     return {nullptr, "cannot lock " + file.string() + ": " + std::strerror(errno)};
   }
   const std::string pid = std::to_string(::getpid()) + "\n";
-  if (::ftruncate(fd, 0) != 0 ||
+  if (!writable || ::ftruncate(fd, 0) != 0 ||
       ::pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
     // The id only improves the message another instance gives; the lock itself holds.
   }

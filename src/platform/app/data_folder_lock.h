@@ -20,8 +20,12 @@ class DataFolderLock {
     std::unique_ptr<DataFolderLock> lock;
     /// Why there is no lock: another instance holds it (naming its process) or the file failed.
     std::string error;
+    /// True when another process holds the folder: the caller must not go on. Otherwise a
+    /// missing lock only means the folder cannot be locked (read-only, no such folder).
+    bool heldElsewhere = false;
   };
-  /// Holds `folder` until the returned lock is destroyed.
+  /// Holds `folder` until the returned lock is destroyed. In a read-only folder an existing lock
+  /// file is still locked (read-only); without one there is nothing to lock.
   static Acquired Acquire(const std::filesystem::path& folder);
 
   ~DataFolderLock();

@@ -22,6 +22,7 @@ TEST(DataFolderLock, ASecondHolderIsRefusedUntilTheFirstLetsGo) {
   // A second open of the file conflicts even within one process, as another instance would.
   auto second = DataFolderLock::Acquire(dir.path());
   EXPECT_FALSE(second.lock);
+  EXPECT_TRUE(second.heldElsewhere);
   EXPECT_NE(second.error.find("is running on the data folder " + dir.path().string()),
             std::string::npos)
       << second.error;
@@ -33,15 +34,18 @@ TEST(DataFolderLock, ASecondHolderIsRefusedUntilTheFirstLetsGo) {
   EXPECT_TRUE(third.lock) << third.error;
 }
 
-TEST(DataFolderLock, AnythingButAFileInItsPlaceIsRefusedAtOnce) {
+// None of these is another instance: the caller goes on without a lock and says why.
+TEST(DataFolderLock, WhatCannotBeLockedSaysWhyAtOnceWithoutBlocking) {
   testing::TempDir dir;
   ASSERT_EQ(::mkfifo((dir.path() / DataFolderLock::kFileName).c_str(), 0600), 0);
-  auto held = DataFolderLock::Acquire(dir.path());
-  EXPECT_FALSE(held.lock);
-  EXPECT_NE(held.error.find("is not a regular file"), std::string::npos) << held.error;
+  auto fifo = DataFolderLock::Acquire(dir.path());
+  EXPECT_FALSE(fifo.lock);
+  EXPECT_FALSE(fifo.heldElsewhere);
+  EXPECT_NE(fifo.error.find("is not a regular file"), std::string::npos) << fifo.error;
 
   auto missing = DataFolderLock::Acquire(dir.path() / "no" / "such" / "folder");
   EXPECT_FALSE(missing.lock);
+  EXPECT_FALSE(missing.heldElsewhere);
   EXPECT_NE(missing.error.find("cannot open the lock file"), std::string::npos) << missing.error;
 }
 
