@@ -253,9 +253,8 @@ BENCHMARK(BM_FrameWashing);
 BENCHMARK(BM_FrameGunOff);
 
 void PrintSummary(const bench::CapturingReporter& rep) {
-  std::printf("\nSummary (1024 x 1024 sphere part; counting on)\n");
-  std::printf("%-22s %14s %14s %8s\n", "stamp radius (texels)", "engine ns/tx", "plain ns/tx",
-              "ratio");
+  std::printf("\nSummary (1024 x 1024 part on a sphere of radius 1; counting on)\n");
+  std::printf("%-22s %14s %14s %8s\n", "radius (texels)", "engine ns/tx", "plain ns/tx", "ratio");
   for (int i = 0; i < 4; ++i) {
     const std::string arg = "/" + std::to_string(i);
     const auto stamp = rep.results.find("BM_Stamp" + arg);
