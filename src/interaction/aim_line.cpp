@@ -52,6 +52,9 @@ std::optional<engine::RaycastHit> PickAimTarget(const engine::Camera& camera, fl
   if (near && !near->gameObject) near.reset();
   // A near miss counts for what lies where the crosshair shows (an instrument on the desk beside
   // the aim point), not for something in front of it (the gun before the patient's wound).
-  if (near && surface && near->distance < surface->distance - kNearMissDepth) near.reset();
+  // (The sweep reports where the sphere's centre was on contact: up to a radius short of it.)
+  if (near && surface && near->distance < surface->distance - radius - kNearMissDepth) {
+    near.reset();
+  }
   return near;
 }

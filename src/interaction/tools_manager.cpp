@@ -19,6 +19,7 @@
 #include "platform/runtime/random.h"
 #include "platform/runtime/time.h"
 #include "platform/scene/transform.h"
+#include "platform/tween/tween.h"
 #include "platform/ui/button.h"
 #include "tutorial/tutorial_manager.h"
 #include "weapons/gun_inventory.h"
@@ -31,6 +32,26 @@ namespace {
 
 // Normalised cross-fade length of the reactions.
 constexpr float kReactionFade = 0.2f;
+// The hands' turn toward the face and back, and how long each reaction's clip reaches out.
+constexpr float kHandsTurnSeconds = 0.12f;
+constexpr float kTapSeconds = 0.8f;
+constexpr float kPunchSeconds = 0.7f;
+constexpr float kTeaseSeconds = 1.2f;
+constexpr const char* kFacePart = "Face";
+// Where each reaction's clip brings the hands at its height, in the hands' space (the punch as
+// reached through its cross-fade; the tease between both hands).
+constexpr engine::Vec3 kTapReach{0.1f, -0.1f, 1.f};
+constexpr engine::Vec3 kPunchReach{0.1f, -0.12f, 1.02f};
+constexpr engine::Vec3 kTeaseReach{0.f, -0.12f, 0.95f};
+
+/// The turn (yaw, then pitch) that brings direction `from` onto direction `to`.
+engine::Quat Turning(const engine::Vec3& from, const engine::Vec3& to) {
+  const auto yaw = [](const engine::Vec3& d) { return glm::degrees(std::atan2(d.x, d.z)); };
+  const auto pitch = [](const engine::Vec3& d) {
+    return glm::degrees(std::atan2(-d.y, std::sqrt(d.x * d.x + d.z * d.z)));
+  };
+  return engine::math::Euler({pitch(to) - pitch(from), yaw(to) - yaw(from), 0.f});
+}
 
 void Show(const Ref<GameObject>& go, bool on) {
   if (GameObject* g = go.Get()) g->SetActive(on);
@@ -265,6 +286,7 @@ engine::Animator* ToolsManager::PatientAnimator() const {
 void ToolsManager::Fruit_Tap() {
   FP::GameManager* gm = gameManager.Get();
   if (!gm || !gm->Towards_player) return;
+  TurnHandsToFace(kTapSeconds, kTapReach);
   if (engine::Animator* a = playerAnimator.Get()) a->CrossFade("Fruit_Tap", kReactionFade);
   if (engine::Animator* p = PatientAnimator()) p->CrossFade("Smile", kReactionFade);
   StartRoutine(ShowHearts());
@@ -284,9 +306,35 @@ engine::Routine ToolsManager::ShowHearts() {
   if (marks) marks->Heart(false);
 }
 
+void ToolsManager::TurnHandsToFace(float seconds, engine::Vec3 reach) {
+  engine::Animator* hands = playerAnimator.Get();
+  FP::GameManager* gm = gameManager.Get();
+  GameObject* fruit = gm ? gm->Current_Fruit.Get() : nullptr;
+  engine::Transform* view = hands ? hands->transform()->parent() : nullptr;
+  if (!fruit || !view) return;
+  engine::Transform* face = fruit->transform()->Find(kFacePart);
+  const engine::Vec3 at = (face ? face : fruit->transform())->position();
+  const engine::Vec3 local = view->InverseTransformDirection(at - view->position());
+  if (glm::length(local) < 1e-4f) return;
+  engine::Transform& t = *hands->transform();
+  engine::tween::Kill(t);
+  const engine::Quat toFace = Turning(glm::normalize(reach), glm::normalize(local));
+  engine::tween::LocalRotate(t, toFace, kHandsTurnSeconds);
+  CancelInvoke();
+  const Ref<engine::Transform> turned(&t);
+  Invoke(
+      [turned] {
+        if (engine::Transform* back = turned.Get()) {
+          engine::tween::LocalRotate(*back, engine::Quat(1.f, 0.f, 0.f, 0.f), kHandsTurnSeconds);
+        }
+      },
+      seconds);
+}
+
 void ToolsManager::Punch() {
   FP::GameManager* gm = gameManager.Get();
   if (!gm || !gm->Towards_player) return;
+  TurnHandsToFace(kPunchSeconds, kPunchReach);
   if (engine::Animator* a = playerAnimator.Get()) a->CrossFade("Punch", kReactionFade);
   if (engine::Animator* p = PatientAnimator()) p->CrossFade("Sad", kReactionFade);
 }
@@ -294,6 +342,7 @@ void ToolsManager::Punch() {
 void ToolsManager::Tease() {
   FP::GameManager* gm = gameManager.Get();
   if (!gm || !gm->Towards_player) return;
+  TurnHandsToFace(kTeaseSeconds, kTeaseReach);
   if (engine::Animator* a = playerAnimator.Get()) a->CrossFade("Tease", kReactionFade);
   if (engine::Animator* p = PatientAnimator()) p->CrossFade("Angry", kReactionFade);
   Play_audio(Tickling_audio);

@@ -71,6 +71,10 @@ class ToolsManager : public SceneSingleton<ToolsManager> {
 
  private:
   engine::Routine ShowHearts();
+  /// Turns the hands so that `reach` (where the reaction's clip brings them, in their own space)
+  /// lies on the line to the patient's face for `seconds`, then back: the clips reach along the
+  /// view, which may rest on the patient's belly or the desk.
+  void TurnHandsToFace(float seconds, engine::Vec3 reach);
   engine::Animator* PatientAnimator() const;
   // Set from release to the next press: the charge a throw uses is the one held on the button.
   bool released_ = false;

@@ -237,9 +237,9 @@ engine::Routine Autoplay::AimAt(Vec3 point) {
     const float wantYaw = glm::degrees(std::atan2(d.x, d.z));
     const float wantPitch = std::clamp(glm::degrees(std::atan2(-d.y, flat)), player->minimumPitch,
                                        player->maximumPitch);
-    const float sensitivity = player->lookSensitivity;
+    const float sensitivity = player->LookDegreesPerPixel();
     if (sensitivity <= 0.f) break;
-    const float up = player->invertY ? -1.f : 1.f;
+    const float up = player->LooksInverted() ? -1.f : 1.f;
     Vec2 drag{WrapDegrees(wantYaw - player->yaw()) / sensitivity,
               up * (player->pitch() - wantPitch) / sensitivity};
     const float length = glm::length(drag);

@@ -53,6 +53,14 @@ int main(int argc, char** argv) {
   std::string dumpSave;
   auto* dumpOpt =
       app.add_option("--dump-save", dumpSave, "Print the record of a save file as JSON and exit");
+  float sensitivity = 1.f;
+  auto* sensitivityOpt = app.add_option("--mouse-sensitivity", sensitivity,
+                                        "Mouse look speed, 1 by default (saved for later runs)")
+                             ->check(CLI::Range(0.05f, 20.f));
+  std::string invertY;
+  auto* invertOpt = app.add_option("--invert-y", invertY,
+                                   "Pointer up looks down: on or off (saved for later runs)")
+                        ->check(CLI::IsMember({"on", "off"}));
   app.add_option("--device", options.device, "Screen profile of a device")
       ->check(CLI::IsMember({"phone", "tablet"}));
 
@@ -66,6 +74,8 @@ int main(int argc, char** argv) {
     app.exit(e);
     return 2;
   }
+  if (*sensitivityOpt) options.mouseSensitivity = sensitivity;
+  if (*invertOpt) options.invertMouseY = invertY == "on";
   if (*secondsOpt) options.seconds = seconds;
   if (*framesOpt) options.frames = frames;
   options.dataDir = dataDir;

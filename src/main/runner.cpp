@@ -13,6 +13,7 @@
 #include "platform/app/application.h"
 #include "platform/app/data_folder_lock.h"
 #include "platform/content/content.h"
+#include "platform/input/input.h"
 #include "platform/input/key_code.h"
 #include "platform/input/screen.h"
 #include "platform/prefs/prefs.h"
@@ -64,6 +65,22 @@ long FrameLimit(const RunOptions& options) {
     return static_cast<long>((std::isnan(seconds) ? 0.0 : seconds) / kHeadlessFrame + 0.5);
   }
   return -1;
+}
+
+// The player's look settings, kept in the settings store between runs.
+constexpr const char* kMouseSensitivityKey = "MouseSensitivity";
+constexpr const char* kInvertMouseYKey = "InvertMouseY";
+
+void ApplyLookSettings(const RunOptions& options) {
+  using namespace engine;
+  if (options.mouseSensitivity) Prefs::SetFloat(kMouseSensitivityKey, *options.mouseSensitivity);
+  if (options.invertMouseY) Prefs::SetInt(kInvertMouseYKey, *options.invertMouseY ? 1 : 0);
+  LookSettings look;
+  if (Prefs::HasKey(kMouseSensitivityKey)) {
+    look.sensitivityScale = Prefs::GetFloat(kMouseSensitivityKey, 1.f);
+  }
+  look.invertY = Prefs::GetInt(kInvertMouseYKey) != 0;
+  Look::SetSettings(look);
 }
 
 bool ApplyDevice(const RunOptions& options) {
@@ -205,6 +222,7 @@ int Run(const RunOptions& options) {
     Engine engine(std::move(config));
     if (!Content::Mount(engine.contentDir())) return 1;
     if (!ApplyDevice(options)) return 1;
+    ApplyLookSettings(options);
     if (!options.screenshot.empty()) {
       status = RunScreenshot(engine, options);
     } else if (options.headless) {

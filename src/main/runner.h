@@ -34,6 +34,10 @@ struct RunOptions {
   bool failOnError = false;
   /// Play with the bot: from the first scene it passes the splash and the menu to the clinic.
   bool autoplay = false;
+  /// The player's mouse look: a factor on the sensitivity, and inverted Y. Given, they are saved
+  /// in the settings store for later runs; absent, the saved ones apply.
+  std::optional<float> mouseSensitivity;
+  std::optional<bool> invertMouseY;
 };
 
 /// Runs the game; returns the process exit status.

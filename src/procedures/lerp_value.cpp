@@ -37,12 +37,18 @@ void LerpValue::Unlerp(FullBodyBipedIK* solver) {
   StartRoutine(Learping(Ref<Component>(solver), 1.f, 0.f));
 }
 
+Component* LerpValue::SolverOrOwn(Component* solver) const {
+  if (solver) return solver;
+  if (LookAtIK* look = IK.Get()) return look;
+  return GetComponent<FullBodyBipedIK>();
+}
+
 void LerpValue::LerpByName(Component* solver) {
-  StartRoutine(Learping(Ref<Component>(solver ? solver : IK.Get()), 0.f, 1.f));
+  StartRoutine(Learping(Ref<Component>(SolverOrOwn(solver)), 0.f, 1.f));
 }
 
 void LerpValue::UnlerpByName(Component* solver) {
-  StartRoutine(Learping(Ref<Component>(solver ? solver : IK.Get()), 1.f, 0.f));
+  StartRoutine(Learping(Ref<Component>(SolverOrOwn(solver)), 1.f, 0.f));
 }
 
 Routine LerpValue::Learping(Ref<Component> solver, float start, float end) {

@@ -14,7 +14,8 @@ class Reflector;
 
 /// Fades the position weight of an IK solver in or out over `Duration` seconds of game time.
 /// Frame events and scene events call it by name: "Lerp" / "Unlerp" with a solver (look-at or
-/// full body), or with none for the scene-set `IK`.
+/// full body); a clip's event carries none and fades the scene-set `IK`, or without one the
+/// full-body solver beside this component.
 class LerpValue : public engine::Behaviour {
  public:
   engine::Ref<engine::LookAtIK> IK;
@@ -30,7 +31,8 @@ class LerpValue : public engine::Behaviour {
   static void Reflect(engine::Reflector<LerpValue>& r);
 
  private:
-  /// The by-name forms: the solver's kind picks the weight, none means `IK`.
+  Component* SolverOrOwn(Component* solver) const;
+  /// The by-name forms: the solver's kind picks the weight.
   void LerpByName(engine::Component* solver);
   void UnlerpByName(engine::Component* solver);
   /// Writes start + (end - start) * t each frame, t = timer / Duration clamped, the first write in

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "clinic/assign_roles.h"
@@ -235,6 +237,38 @@ TEST_F(DesktopPlayTest, TheInfoPanelSaysWhatToDoNext) {
   EXPECT_NE(holding.find("tweezers"), std::string::npos) << holding;
 }
 
+TEST_F(DesktopPlayTest, TheWholeBoardShowsBesideTheHudAtTheStartingView) {
+  engine::Camera* camera = engine::Camera::main();
+  ASSERT_NE(camera, nullptr);
+  GameObject* frame = GameObject::Find("Board_Frame");
+  ASSERT_NE(frame, nullptr);
+  const auto screenRect = [](const char* path) {
+    GameObject* go = HudObject(path);
+    EXPECT_NE(go, nullptr) << path;
+    const auto* rect = go->GetComponent<engine::ui::RectTransform>();
+    const auto centre = engine::ui::ScreenCenter(*rect);
+    const engine::ui::Rect r = engine::ui::CanvasRectOf(*go);
+    const float scale = static_cast<float>(engine::Screen::height()) / 1080.f;
+    return engine::ui::Rect{centre->x - r.width * scale * 0.5f, centre->y - r.height * scale * 0.5f,
+                            r.width * scale, r.height * scale};
+  };
+  for (const auto& [w, h] : {std::pair{1920, 1080}, std::pair{1280, 720}, std::pair{1280, 800}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    engine::Screen::SetResolution(w, h);
+    world.Step();
+    const engine::ui::Rect cash = screenRect("HUD/Cash_Holder");
+    const engine::ui::Rect reactions = screenRect("HUD/Reaction_Group/Tap_Button");
+    for (const Vec3 corner : {Vec3(-0.5f, 0.5f, -0.5f), Vec3(0.5f, 0.5f, -0.5f),
+                              Vec3(-0.5f, -0.5f, -0.5f), Vec3(0.5f, -0.5f, -0.5f)}) {
+      const Vec3 p = camera->WorldToScreenPoint(frame->transform()->TransformPoint(corner));
+      EXPECT_GT(p.z, 0.f);
+      EXPECT_TRUE(p.x > 0.f && p.x < w && p.y > 0.f && p.y < h) << p.x << ", " << p.y;
+      EXPECT_FALSE(cash.Contains({p.x, p.y})) << "under the cash panel: " << p.x << ", " << p.y;
+      EXPECT_GT(p.x, reactions.x + reactions.width) << "under the reaction buttons";
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Cash
 // ---------------------------------------------------------------------------------------------
@@ -313,6 +347,47 @@ TEST_F(DesktopPlayTest, KeysWorkTheButtonsTheyNameThroughTheButtonsOwnHandlers) 
     world.RunFor(0.45);
     EXPECT_TRUE(patientAnimator->IsName(r.patientState)) << patientAnimator->GetCurrentStateName();
     ASSERT_TRUE(world.RunUntil([&] { return patientAnimator->IsName("Idle"); }, 4.0));
+  }
+}
+
+TEST_F(DesktopPlayTest, ReactionsReachThePatientsFaceWhereverOnThePatientThePlayerAims) {
+  CallPatient();
+  GameObject* patient = gm->Current_Fruit.Get();
+  engine::Transform* face = patient->transform()->Find("Face");
+  ASSERT_NE(face, nullptr);
+  auto* patientAnimator = patient->GetComponentInChildren<engine::Animator>();
+  const Vec3 eye = GameObject::FindWithTag("MainCamera")->transform()->position();
+  GameObject* fist = gm->Right_hand.Get();
+  ASSERT_NE(fist, nullptr);
+  // The angle at the eye between the face and the fist.
+  const auto offFace = [&] {
+    const Vec3 a = glm::normalize(face->position() - eye);
+    const Vec3 b = glm::normalize(fist->transform()->position() - eye);
+    return glm::degrees(std::acos(std::clamp(glm::dot(a, b), -1.f, 1.f)));
+  };
+  struct Case {
+    const char* aimedAt;
+    Vec3 aim;
+    KeyCode key;
+  };
+  const Vec3 belly = patient->transform()->position() + Vec3(0.f, -0.25f, 0.f);
+  for (const Case& c :
+       {Case{"face, punch", face->position(), KeyCode::Alpha2},
+        Case{"belly, punch", belly, KeyCode::Alpha2}, Case{"belly, tap", belly, KeyCode::Alpha1}}) {
+    SCOPED_TRACE(c.aimedAt);
+    if (patientAnimator) {
+      ASSERT_TRUE(world.RunUntil([&] { return patientAnimator->IsName("Idle"); }, 4.0));
+    }
+    AimAt(c.aim);
+    world.Step();
+    ASSERT_TRUE(gm->Towards_player);
+    TapKey(c.key);
+    float closest = 180.f;
+    for (int frame = 0; frame < 50; ++frame) {
+      world.Step();
+      closest = std::min(closest, offFace());
+    }
+    EXPECT_LT(closest, 3.f);
   }
 }
 
@@ -407,6 +482,18 @@ TEST_F(DesktopPlayTest, TheMouseIsCapturedWhilePlayingAndFreeInPauseAndDialogues
   EXPECT_FALSE(engine::Cursor::locked());
   EXPECT_FALSE(turns());
   hud->Focus(false);
+  world.Step();
+  EXPECT_TRUE(engine::Cursor::locked());
+
+  // So does the nurse's dialogue, which leaves the controls to the player but needs the pointer
+  // for its button.
+  GameObject* dialogue = HudObject("Dialogue_Panel");
+  ASSERT_NE(dialogue, nullptr);
+  dialogue->SetActive(true);
+  world.Step();
+  EXPECT_FALSE(engine::Cursor::locked());
+  EXPECT_FALSE(turns());
+  dialogue->SetActive(false);
   world.Step();
   EXPECT_TRUE(engine::Cursor::locked());
 

@@ -59,7 +59,7 @@ TEST_F(HandsRigTest, EachArmStaysOnItsHandWhereverTheHandIsMoved) {
   }
 }
 
-TEST_F(HandsRigTest, InACloseUpTheHandEffectorsPlaceTheHandsAndLetGo) {
+TEST_F(HandsRigTest, InACloseUpTheHandEffectorsReachThePatientAndLetGo) {
   hanger->MoveSequence();
   ASSERT_TRUE(world.RunUntil([&] { return static_cast<bool>(gm->Current_Fruit); }, 3.0));
   world.RunFor(2.5);
@@ -70,10 +70,10 @@ TEST_F(HandsRigTest, InACloseUpTheHandEffectorsPlaceTheHandsAndLetGo) {
   gm->playerAnimator->SetEnabled(false);
   world.Step();
   const Vec3 restRight = gm->Right_hand->transform()->position();
-  // The close-up moves the camera alone; the hands stay with the player, so the effectors'
-  // goals are within the arms' reach: a grip out in front of each hand.
-  const Vec3 right = restRight + Vec3(0.02f, 0.05f, 0.1f);
-  const Vec3 left = gm->Left_hand->transform()->position() + Vec3(-0.02f, 0.05f, 0.1f);
+  // Points on the front of the patient's belly.
+  const Vec3 centre = gm->Current_Fruit->transform()->position();
+  const Vec3 right = centre + Vec3(0.08f, -0.12f, -0.42f);
+  const Vec3 left = centre + Vec3(-0.1f, -0.05f, -0.42f);
   ik->rightHandEffector.position = right;
   ik->leftHandEffector.position = left;
   ik->rightHandEffector.positionWeight = ik->leftHandEffector.positionWeight = 1.f;

@@ -183,6 +183,68 @@ TEST_F(DetectionTest, AimingAtTheBuzzerShowsButtonInfoAndOutline) {
   EXPECT_TRUE(Outlined(*buzzer));
 }
 
+TEST_F(DetectionTest, TheObjectUnderTheCrosshairWinsAndTheSweepOnlyForgivesANearMiss) {
+  // Along the aim line: `ahead` is 3 m out. The sweep's radius is the field's default, 0.5.
+  const engine::Vec3 forward = glm::normalize(ahead - camera->transform()->position());
+  const engine::Vec3 side = glm::normalize(glm::cross(forward, engine::Vec3(0, 1, 0)));
+  const auto at = [&](float distance, float offset) {
+    return camera->transform()->position() + forward * distance + side * offset;
+  };
+  const auto box = [&](const std::string& name, const engine::Vec3& p, float size, int layer) {
+    engine::GameObject* go = world.Create(name);
+    go->layer = layer;
+    go->transform()->SetPosition(p);
+    go->AddComponent<engine::BoxCollider>()->size = engine::Vec3(size);
+    go->AddComponent<Interactible>();
+    return go;
+  };
+  struct Placed {
+    const char* name;
+    float distance, offset, size;
+    int layer;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Placed> objects;
+    const char* picked;  // nullptr: nothing
+  };
+  const std::vector<Case> cases{
+      {"the one on the line wins over a nearer one beside it",
+       {{"Beside", 2.f, 0.3f, 0.1f, kInteractiveLayer},
+        {"OnTheLine", 4.f, 0.f, 0.2f, kInteractiveLayer}},
+       "OnTheLine"},
+      {"a patient on the line hides what stands behind it",
+       {{"Patient", 2.f, 0.f, 0.4f, 0}, {"Behind", 3.f, 0.f, 0.2f, kInteractiveLayer}},
+       nullptr},
+      {"a near miss beside the surface shown counts",
+       {{"Wall", 4.f, 0.f, 1.f, 0}, {"OnTheWall", 3.45f, 0.35f, 0.1f, kInteractiveLayer}},
+       "OnTheWall"},
+      {"a near miss well in front of the surface shown does not",
+       {{"Wall", 4.f, 0.f, 1.f, 0}, {"InFront", 1.5f, 0.35f, 0.1f, kInteractiveLayer}},
+       nullptr},
+      {"with nothing on the line the sweep forgives a near miss",
+       {{"Near", 3.f, 0.4f, 0.1f, kInteractiveLayer}},
+       "Near"},
+  };
+  auto* detection = AddDetection();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<engine::GameObject*> made;
+    for (const Placed& o : c.objects)
+      made.push_back(box(o.name, at(o.distance, o.offset), o.size, o.layer));
+    world.Step();
+    world.Step();
+    if (c.picked) {
+      ASSERT_TRUE(detection->hitDetected);
+      EXPECT_EQ(detection->hit.gameObject->name, c.picked);
+    } else {
+      EXPECT_FALSE(detection->hitDetected) << detection->hit.gameObject->name;
+    }
+    for (engine::GameObject* go : made) engine::Destroy(go);
+    world.Step();
+  }
+}
+
 TEST_F(DetectionTest, TheOutlineFollowsTheAimInTheFrameItMoves) {
   auto* first = Place("First", ahead);
   auto* second = Place("Second", right);

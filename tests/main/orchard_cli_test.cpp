@@ -69,6 +69,10 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{{"--headless", "--seconds", "1e300"}, 2, "--seconds"},
         CliCase{{"--seconds", "1", "--frames", "3"}, 2, "excludes"},
         CliCase{{"--log-level", "loud"}, 2, "--log-level"},
+        CliCase{{"--mouse-sensitivity", "0"}, 2, "--mouse-sensitivity"},
+        CliCase{{"--invert-y", "maybe"}, 2, "--invert-y"},
+        // Per-frame lines show only at debug level.
+        CliCase{{"--headless", "--frames", "3", "--log-level", "debug"}, 0, "starting headless"},
         CliCase{{"--headless", "--frames", "30", "--fail-on-error"}, 0, "starting headless"},
         // A fresh start: the splash for 10 s, then the main menu, where nobody presses anything.
         CliCase{{"--headless", "--seconds", "14", "--seed", "7", "--fail-on-error"},

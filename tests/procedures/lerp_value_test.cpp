@@ -127,6 +127,14 @@ TEST_F(LerpValueTest, ByNameWithASolverFadesItsKindAndWithoutOneTheSceneSolver) 
   EXPECT_EQ(look->positionWeight, 1.f);
   EXPECT_EQ(body->positionWeight, 0.f);
 
+  // Without a scene-set solver a clip's event fades the full-body solver beside the fader.
+  auto* armsFader = body->gameObject()->AddComponent<LerpValue>();
+  world.Step();
+  body->positionWeight = 1.f;
+  unlerp->call(*armsFader, engine::ArgValue{});
+  world.RunFor(0.6);
+  EXPECT_EQ(body->positionWeight, 0.f);
+
   // A solver destroyed mid-fade ends it quietly.
   unlerp->call(*fader, engine::ArgValue{});
   world.RunFor(0.1);

@@ -20,9 +20,13 @@
 #include "platform/anim/anim.h"
 #include "platform/audio/audio_system.h"
 #include "platform/audio/null_audio_backend.h"
+#include "platform/camera/impulse_source.h"
 #include "platform/content/content.h"
+#include "platform/ik/full_body_biped_ik.h"
 #include "platform/physics/physics.h"
 #include "platform/render/line_renderer.h"
+#include "platform/render/particle_system.h"
+#include "platform/runtime/time.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/transform.h"
 #include "platform/ui/button.h"
@@ -305,6 +309,42 @@ TEST_F(OperationSceneTest, StaplingTheWoundStopsAtFourPointsDrawsThreeThreadsAnd
   EXPECT_TRUE(RowTicked(Assign_roles::CustomEnum::Stitch));
   EXPECT_EQ(Played("Staple"), 4 + 3) << "one per stop as the path is built, one per thread";
   EXPECT_EQ(Problems(world), "");
+}
+
+TEST_F(OperationSceneTest, ThePunchClipFadesTheArmsOutHitsOnItsFrameAndFadesThemBack) {
+  CallPatient("Patient_Pear");
+  engine::ui::Button* punch = nullptr;
+  for (engine::ui::Button* b : engine::FindObjectsOfType<engine::ui::Button>()) {
+    for (const auto& call : b->onClick.persistentCalls()) {
+      if (call.methodName == "Punch") punch = b;
+    }
+  }
+  ASSERT_NE(punch, nullptr);
+  auto* arms = gm->playerAnimator->GetComponent<engine::FullBodyBipedIK>();
+  ASSERT_NE(arms, nullptr);
+  ASSERT_EQ(arms->positionWeight, 1.f);
+  AimAt(fruit->transform()->Find("Face")->position());
+  ASSERT_TRUE(gm->Towards_player);
+  auto* shaker = gm->DefaultCameraShaker.Get();
+  ASSERT_NE(shaker, nullptr);
+  const auto impulses = shaker->impulseCount();
+  PressHud(*punch);
+  float lowest = 1.f;
+  double hit = -1;
+  bool sparked = false;
+  const double pressed = engine::Time::time;
+  for (int frame = 0; frame < 60; ++frame) {
+    world.Step();
+    lowest = std::min(lowest, arms->positionWeight);
+    if (hit < 0 && shaker->impulseCount() > impulses) hit = engine::Time::time - pressed;
+    sparked |= gm->Punch_Particles->isPlaying();
+  }
+  EXPECT_EQ(lowest, 0.f) << "the clip alone moves the hands while it punches";
+  EXPECT_EQ(arms->positionWeight, 1.f) << "and gives them back to the solver after";
+  EXPECT_GT(hit, 0.2);
+  EXPECT_LT(hit, 0.45) << "the shake comes on the hit frame";
+  EXPECT_TRUE(sparked);
+  EXPECT_EQ(Played("Punch"), 1);
 }
 
 }  // namespace

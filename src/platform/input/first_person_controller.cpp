@@ -59,6 +59,12 @@ bool FirstPersonController::LooksByDrag() const {
   return dragToLook || Screen::profileName() != "desktop";
 }
 
+float FirstPersonController::LookDegreesPerPixel() const {
+  return lookSensitivity * Look::settings().sensitivityScale;
+}
+
+bool FirstPersonController::LooksInverted() const { return invertY != Look::settings().invertY; }
+
 void FirstPersonController::HoldCursor(bool wanted) {
   if (wanted == lockedCursor_) return;
   lockedCursor_ = wanted;
@@ -68,7 +74,7 @@ void FirstPersonController::HoldCursor(bool wanted) {
 void FirstPersonController::OnDisable() { HoldCursor(false); }
 
 void FirstPersonController::Update() {
-  HoldCursor(canControl && Time::timeScale > 0.f && !LooksByDrag());
+  HoldCursor(canControl && Time::timeScale > 0.f && !LooksByDrag() && !Cursor::freeRequested());
   if (!canControl) {
     verticalSpeed_ = 0.f;
     lookFinger_.reset();
@@ -130,12 +136,12 @@ Vec2 FirstPersonController::LookDelta() {
 }
 
 void FirstPersonController::Look() {
-  const Vec2 delta = LookDelta() * lookSensitivity;
+  const Vec2 delta = LookDelta() * LookDegreesPerPixel();
   if (delta == Vec2(0.f)) return;
   transform()->SetLocalRotation(math::Euler({0.f, yaw() + delta.x, 0.f}));
   if (Transform* view = ViewTransform()) {
     // Pointer up looks up, and positive pitch looks down.
-    const float up = invertY ? -delta.y : delta.y;
+    const float up = LooksInverted() ? -delta.y : delta.y;
     const float p = std::clamp(pitch() - up, minimumPitch, maximumPitch);
     view->SetLocalRotation(math::Euler({p, 0.f, 0.f}));
   }

@@ -3,9 +3,9 @@
 //
 // Look: on the desktop profile, the relative motion of the locked cursor: while the player can
 // control and game time runs, the controller locks the cursor (relative mouse mode) and releases
-// it otherwise (pause, dialogues, scripted moves, destruction). With dragToLook, or on a touch
-// profile (phone, tablet), the pointer's motion only while button 0 is held, and the drag of a
-// finger that began on the right half of the screen outside the UI; touches take over from the
+// it otherwise (pause, dialogues, a shown FreeCursor panel, destruction). With dragToLook, or on a
+// touch profile (phone, tablet), the pointer's motion only while button 0 is held, and the drag of
+// a finger that began on the right half of the screen outside the UI; touches take over from the
 // mouse. Yaw turns this object about +Y; pitch turns the camera transform (a child) about its X,
 // clamped; invertY makes pointer up look down.
 // Move: W A S D / arrow keys plus the on-screen joystick (SetMoveInput), at walkSpeed along the
@@ -64,6 +64,10 @@ class FirstPersonController : public Behaviour {
   /// True when the look follows a held pointer (touch profiles, dragToLook) rather than a
   /// locked cursor.
   bool LooksByDrag() const;
+  /// Degrees of turn per pixel of pointer motion: lookSensitivity times the player's setting.
+  float LookDegreesPerPixel() const;
+  /// Pointer up looks down: invertY, flipped again by the player's setting.
+  bool LooksInverted() const;
 
   void Start() override;
   void Update() override;

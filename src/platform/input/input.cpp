@@ -1,5 +1,8 @@
 #include "platform/input/input.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/input/input_system.h"
 #include "platform/runtime/log.h"
 
@@ -121,6 +124,28 @@ bool Input::IsPointerOverUi(Vec2 screenPoint) {
   const auto& test = State().overUi;
   return test && test(screenPoint);
 }
+
+LookSettings Look::settings() {
+  const InputState& s = State();
+  return {s.lookScale, s.invertLook};
+}
+
+void Look::SetSettings(const LookSettings& settings) {
+  if (!(settings.sensitivityScale > 0.f) || !std::isfinite(settings.sensitivityScale)) {
+    Log::Warning("Mouse sensitivity {} refused: it must be above zero", settings.sensitivityScale);
+    return;
+  }
+  InputState& s = InputSystem::Get().state();
+  s.lookScale = settings.sensitivityScale;
+  s.invertLook = settings.invertY;
+}
+
+void Cursor::RequestFree(bool request) {
+  int& n = InputSystem::Get().state().cursorFreeRequests;
+  n = std::max(0, n + (request ? 1 : -1));
+}
+
+bool Cursor::freeRequested() { return State().cursorFreeRequests > 0; }
 
 bool Cursor::locked() { return State().cursorLocked; }
 

@@ -72,11 +72,29 @@ class Input {
 /// The mouse cursor of a desktop run. Locked: hidden and captured by the window (relative mouse
 /// mode), the pointer held at the screen centre, and motion reported only as relative motion.
 /// The window captures the mouse only while it has focus; the lock itself is what play asks for.
+/// The player's own mouse-look settings (the runner sets them from the saved settings): a factor
+/// on every look controller's sensitivity, and pointer up looking down.
+struct LookSettings {
+  float sensitivityScale = 1.f;
+  bool invertY = false;
+};
+
+class Look {
+ public:
+  static LookSettings settings();
+  /// A scale at or below zero, or not finite, is refused with a warning.
+  static void SetSettings(const LookSettings& settings);
+};
+
 class Cursor {
  public:
   static bool locked();
   /// Locking puts the pointer at the screen centre without any motion.
   static void SetLocked(bool locked);
+  /// Panels that need the pointer (a dialogue with buttons) ask for it while they show; look
+  /// controllers leave the cursor free while any asks.
+  static void RequestFree(bool request);
+  static bool freeRequested();
 };
 
 }  // namespace engine

@@ -39,6 +39,10 @@ struct InputState {
   Vec2 mouseDelta{0.f};
   Vec2 mouseMotion{0.f};
   bool cursorLocked = false;
+  /// Shown panels that need the pointer (FreeCursor components).
+  int cursorFreeRequests = 0;
+  float lookScale = 1.f;
+  bool invertLook = false;
   std::vector<Touch> touches;
   std::optional<int> primaryFinger;
   bool simulateMouse = true;

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/input/first_person_controller.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
+#include "platform/runtime/time.h"
 #include "support/world.h"
 
 namespace engine::testing {
@@ -248,6 +251,74 @@ TEST_F(ControllerTest, FallsToTheGroundAndStandsThere) {
   EXPECT_TRUE(player->isGrounded());
   EXPECT_NEAR(Position().y, kStandY, 0.03f);
   EXPECT_GE(Position().y, kStandY);
+}
+
+TEST_F(ControllerTest, TheLockedMouseTurnsEvenlyByItsMotionAtThePlayersSettings) {
+  struct Case {
+    const char* name;
+    LookSettings settings;
+    bool invertY;
+    float yawPerPixel;
+    float pitchPerPixelUp;
+  };
+  // Pointer up looks up (negative pitch) unless inverted; the scene's and the player's inversion
+  // cancel out.
+  for (const Case c : {Case{"default", {1.f, false}, false, 0.15f, -0.15f},
+                       Case{"twice as fast", {2.f, false}, false, 0.3f, -0.3f},
+                       Case{"inverted by the player", {1.f, true}, false, 0.15f, 0.15f},
+                       Case{"inverted twice", {0.5f, true}, true, 0.075f, -0.075f}}) {
+    SCOPED_TRACE(c.name);
+    player->transform()->SetLocalRotation(Quat(1, 0, 0, 0));
+    view->SetLocalRotation(Quat(1, 0, 0, 0));
+    Look::SetSettings(c.settings);
+    player->invertY = c.invertY;
+    world.Step();
+    ASSERT_TRUE(Cursor::locked());
+    // The same 60 pixels, whole or split over frames of any size, turn by the same angle.
+    for (const std::vector<float>& split :
+         {std::vector<float>{60.f}, std::vector<float>{10.f, 20.f, 30.f},
+          std::vector<float>(60, 1.f)}) {
+      const float yaw = player->yaw();
+      for (float step : split) {
+        InputInjector::MovePointerBy({step, 0.f});
+        world.Step();
+      }
+      EXPECT_NEAR(math::WrapAngle(player->yaw() - yaw), 60.f * c.yawPerPixel, 1e-3f);
+    }
+    InputInjector::MovePointerBy({0.f, 40.f});
+    world.Step();
+    EXPECT_NEAR(player->pitch(), 40.f * c.pitchPerPixelUp, 1e-3f);
+    // An absolute jump of the pointer (to a button) is no motion of a locked mouse.
+    const float yaw = player->yaw();
+    InputInjector::MovePointer({1700.f, 100.f});
+    world.Step();
+    EXPECT_NEAR(player->yaw(), yaw, 1e-4f);
+  }
+  Look::SetSettings({0.f, false});
+  EXPECT_FLOAT_EQ(Look::settings().sensitivityScale, 0.5f) << "a zero scale is refused";
+}
+
+TEST_F(ControllerTest, TheCursorIsLockedOnlyWhileThePlayerLooksWithIt) {
+  EXPECT_TRUE(Cursor::locked());
+  player->canControl = false;
+  world.Step();
+  EXPECT_FALSE(Cursor::locked());
+  player->canControl = true;
+  world.Step();
+  EXPECT_TRUE(Cursor::locked());
+  Time::timeScale = 0.f;
+  world.Step();
+  EXPECT_FALSE(Cursor::locked()) << "paused";
+  Time::timeScale = 1.f;
+  world.Step();
+  player->dragToLook = true;
+  world.Step();
+  EXPECT_FALSE(Cursor::locked()) << "a drag looks with a free pointer";
+  player->dragToLook = false;
+  world.Step();
+  EXPECT_TRUE(Cursor::locked());
+  player->gameObject()->SetActive(false);
+  EXPECT_FALSE(Cursor::locked()) << "a controller that goes releases what it took";
 }
 
 }  // namespace
