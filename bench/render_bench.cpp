@@ -150,6 +150,45 @@ void BM_GatherFrameCpu(benchmark::State& state) {
 }
 BENCHMARK(BM_GatherFrameCpu)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The scanner's X-ray view: a second camera drawing one layer (a tenth of the meshes here, the
+// clinic's inside layer there) over the first.
+void BM_GatherFrameCpuXRay(benchmark::State& state) {
+  Fixture& f = Get();
+  if (!f.backend) return state.SkipWithError(f.error.c_str());
+  constexpr int kInside = 14;
+  GameObject* xray = nullptr;
+  Engine::Current().ForEachObject(
+      [&](GameObject& go) {
+        if (go.name == "XRay_Camera") xray = &go;
+        return xray != nullptr;
+      },
+      true);
+  if (!xray) {
+    xray = GameObject::Create("XRay_Camera");
+    xray->transform()->SetParent(Camera::main()->transform(), false);
+    auto* cam = xray->AddComponent<Camera>();
+    cam->depth = 1.f;
+    cam->cullingMask = LayerMask::Layer(kInside);
+    int i = 0;
+    Engine::Current().ForEachObject(
+        [&](GameObject& go) {
+          if (go.name.starts_with('m') && ++i % 10 == 0) go.layer = kInside;
+          return false;
+        },
+        false);
+  }
+  xray->SetActive(true);
+  const ProcessCpu cpu;
+  for (auto _ : state) {
+    render::RenderSystem::Get().BuildFrame(f.frame, kWidth, kHeight);
+    benchmark::DoNotOptimize(f.frame.passes.data());
+  }
+  state.counters["draws"] = static_cast<double>(f.frame.DrawCount());
+  cpu.Report(state);
+  xray->SetActive(false);
+}
+BENCHMARK(BM_GatherFrameCpuXRay)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_SubmitFrameGl(benchmark::State& state) {
   Fixture& f = Get();
   if (!f.backend) return state.SkipWithError(f.error.c_str());
@@ -185,8 +224,8 @@ void PrintSummary(const bench::CapturingReporter& rep) {
               gClinic ? "the clinic scene" : "300 meshes, 5 lines, 1 particle system");
   std::printf("%-24s %10s %8s %14s %10s %10s\n", "", "wall ms", "budget", "process CPU ms",
               "x baseline", "CPU x base");
-  const char* names[] = {"BM_ClearAndFinishBaseline", "BM_GatherFrameCpu", "BM_SubmitFrameGl",
-                         "BM_WholeFrame"};
+  const char* names[] = {"BM_ClearAndFinishBaseline", "BM_GatherFrameCpu", "BM_GatherFrameCpuXRay",
+                         "BM_SubmitFrameGl", "BM_WholeFrame"};
   for (const char* name : names) {
     const auto it = rep.results.find(std::string(name) + "/real_time");
     if (it == rep.results.end()) continue;
