@@ -9,8 +9,8 @@
 // would, before it plays (autoplay_menu.cpp).
 //
 // What a person would notice goes to the log as an error (a button that never shows, a patient
-// that never comes), so a run with --fail-on-error fails on it. While the first-run tutorial holds
-// the controls the bot waits for it.
+// that never comes), so a run with --fail-on-error fails on it. On a fresh install it first plays
+// the first-run tutorial as its dialogues ask (autoplay_tutorial.cpp).
 
 #include <array>
 #include <cstdint>

@@ -244,24 +244,25 @@ TEST_F(FreshInstallTest, TheWholeTutorialPlayedThroughTheHudEndsWithTheKeyWritte
   EXPECT_EQ(Problems(world), "");
 }
 
-// On the desktop the mouse is the dialogue's while the box is open, and Enter (or a click) reads
-// on; the look comes back with the controls.
-TEST_F(FreshInstallTest, OnTheDesktopTheBoxFreesTheMouseAndEnterReadsOn) {
+// On the desktop the mouse is the dialogue's while the box is open, and E (or a click) reads on;
+// the look comes back with the controls.
+TEST_F(FreshInstallTest, OnTheDesktopTheBoxFreesTheMouseAndTheKeyReadsOn) {
   ASSERT_EQ(engine::Screen::profileName(), "desktop");
   world.Step();
   EXPECT_FALSE(engine::Cursor::locked());
   TutorialDialogue* start = tm->start_Dilouge.Get();
   ASSERT_TRUE(world.RunUntil([] { return !AnyTyping(); }, 3.0));
   EXPECT_EQ(start->currentLine, 1);
-  engine::InputInjector::TapKey(engine::KeyCode::Return);
+  engine::InputInjector::TapKey(engine::KeyCode::E);
   world.Step();
   world.Step();
-  EXPECT_EQ(start->currentLine, 2) << "Enter typed the next line";
-  while (BoxOpen()) {
-    engine::InputInjector::TapKey(engine::KeyCode::Return);
+  EXPECT_EQ(start->currentLine, 2) << "the key typed the next line";
+  for (int presses = 0; BoxOpen() && presses < 10; ++presses) {
+    engine::InputInjector::TapKey(engine::KeyCode::E);
     world.Step();
     world.Step();
   }
+  ASSERT_FALSE(BoxOpen());
   EXPECT_TRUE(ActionsShown());
   world.Step();
   EXPECT_TRUE(engine::Cursor::locked()) << "the look has the mouse again";
