@@ -12,6 +12,7 @@
 #include "platform/scene/layers.h"
 #include "platform/tween/tween.h"
 #include "procedures/hand_glide.h"
+#include "procedures/procedure_steps.h"
 #include "shell/settings_keys.h"
 #include "tutorial/tutorial_manager.h"
 
@@ -39,29 +40,21 @@ constexpr const char* kTweezerOpenId = "Tweezer_Open";
 
 Transform* HandOf(const Ref<GameObject>& hand) { return hand ? hand->transform() : nullptr; }
 
-void ShowHud(FP::UIManager* ui, bool show) {
-  if (!ui) return;
-  if (ui::CanvasGroup* group = ui->_canvasGroup.Get()) group->gameObject()->SetActive(show);
-}
-
-void SetAnimator(FP::GameManager* gm, bool on) {
-  if (Animator* a = gm ? gm->playerAnimator.Get() : nullptr) a->SetEnabled(on);
-}
+using procedure_steps::ShowHud;
 
 }  // namespace
 
 void Catepillar_Action::LateUpdate() {
   Interactible::LateUpdate();
-  if (!holdRightGrip_ || !gm || !gm->Right_hand) return;
-  gm->Right_hand->transform()->SetPositionAndRotation(heldRightPosition_, heldRightRotation_);
+  if (gm) rightHold_.Apply(gm->Right_hand.Get());
 }
 
 void Catepillar_Action::HoldRightHand(bool hold) {
-  holdRightGrip_ = false;
-  if (!hold || !gm || !gm->Right_hand) return;
-  heldRightPosition_ = gm->Right_hand->transform()->position();
-  heldRightRotation_ = gm->Right_hand->transform()->rotation();
-  holdRightGrip_ = true;
+  if (hold && gm) {
+    rightHold_.Hold(gm->Right_hand.Get());
+  } else {
+    rightHold_.Release();
+  }
 }
 
 void Catepillar_Action::Execute() { Grab_Catepillar(); }
@@ -82,7 +75,7 @@ void Catepillar_Action::Grab_Catepillar() {
   if (!gm) return;
   Store_transform();
   ShowHud(Um.Get(), false);
-  SetAnimator(gm.Get(), false);
+  procedure_steps::SetHandAnimator(gm.Get(), false);
   StartRoutine(MoveAndRotate());
 }
 
@@ -151,7 +144,7 @@ void Catepillar_Action::ReturnHands() {
 }
 
 void Catepillar_Action::Restore() {
-  SetAnimator(gm.Get(), true);
+  procedure_steps::SetHandAnimator(gm.Get(), true);
   ShowHud(Um.Get(), true);
   gameObject()->layer = LayerMask::NameToLayer("Default");
 }

@@ -13,6 +13,7 @@
 #include "platform/scene/math.h"
 #include "platform/scene/object.h"
 #include "platform/scene/transform.h"
+#include "procedures/procedure_steps.h"
 
 namespace engine {
 template <class T>
@@ -52,9 +53,7 @@ class Catepillar_Action : public Interactible {
   /// From the grip to the return the right hand holds its grip in the world, while the close-up
   /// camera it rides on blends back to the player's view.
   void HoldRightHand(bool hold);
-  bool holdRightGrip_ = false;
-  engine::Vec3 heldRightPosition_{0.f};
-  engine::Quat heldRightRotation_{1.f, 0.f, 0.f, 0.f};
+  procedure_steps::HeldPose rightHold_;
   void Stretch();
   void Yank();
   void ReturnHands();

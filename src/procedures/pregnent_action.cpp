@@ -11,6 +11,7 @@
 #include "platform/scene/layers.h"
 #include "platform/tween/tween.h"
 #include "procedures/hand_glide.h"
+#include "procedures/procedure_steps.h"
 #include "shell/settings_keys.h"
 #include "tutorial/tutorial_manager.h"
 
@@ -37,29 +38,21 @@ constexpr float kRestoreWait = 1.f;
 
 Transform* HandOf(const Ref<GameObject>& hand) { return hand ? hand->transform() : nullptr; }
 
-void ShowHud(FP::UIManager* ui, bool show) {
-  if (!ui) return;
-  if (ui::CanvasGroup* group = ui->_canvasGroup.Get()) group->gameObject()->SetActive(show);
-}
-
-void SetAnimator(FP::GameManager* gm, bool on) {
-  if (Animator* a = gm ? gm->playerAnimator.Get() : nullptr) a->SetEnabled(on);
-}
+using procedure_steps::ShowHud;
 
 }  // namespace
 
 void Pregnent_Action::LateUpdate() {
   Interactible::LateUpdate();
-  if (!holdRightGrip_ || !gm || !gm->Right_hand) return;
-  gm->Right_hand->transform()->SetPositionAndRotation(heldRightPosition_, heldRightRotation_);
+  if (gm) rightHold_.Apply(gm->Right_hand.Get());
 }
 
 void Pregnent_Action::HoldRightHand(bool hold) {
-  holdRightGrip_ = false;
-  if (!hold || !gm || !gm->Right_hand) return;
-  heldRightPosition_ = gm->Right_hand->transform()->position();
-  heldRightRotation_ = gm->Right_hand->transform()->rotation();
-  holdRightGrip_ = true;
+  if (hold && gm) {
+    rightHold_.Hold(gm->Right_hand.Get());
+  } else {
+    rightHold_.Release();
+  }
 }
 
 void Pregnent_Action::Execute() { GrabPragnent_Object(); }
@@ -86,7 +79,7 @@ void Pregnent_Action::GrabPragnent_Object() {
   if (!gm) return;
   if (auto* collider = GetComponent<Collider>()) collider->SetEnabled(false);
   ShowHud(Um.Get(), false);
-  SetAnimator(gm.Get(), false);
+  procedure_steps::SetHandAnimator(gm.Get(), false);
   currentPAtient = gm->Current_patient;
   Store_transform();
   StartRoutine(MoveAndRotate());
@@ -195,7 +188,7 @@ void Pregnent_Action::ReturnHands() {
 Routine Pregnent_Action::Delay_Restore() {
   co_await Wait(kRestoreWait);
   ShowHud(Um.Get(), true);
-  SetAnimator(gm.Get(), true);
+  procedure_steps::SetHandAnimator(gm.Get(), true);
   if (!delivered_) co_return;
   Task_complete();
   Activate_next();

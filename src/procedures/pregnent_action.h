@@ -11,6 +11,7 @@
 #include "platform/scene/math.h"
 #include "platform/scene/object.h"
 #include "platform/scene/transform.h"
+#include "procedures/procedure_steps.h"
 
 namespace engine {
 template <class T>
@@ -54,11 +55,9 @@ class Pregnent_Action : public Interactible {
   /// From the grip to the return the right hand holds its grip in the world, while the close-up
   /// camera it rides on blends back to the player's view.
   void HoldRightHand(bool hold);
-  bool holdRightGrip_ = false;
+  procedure_steps::HeldPose rightHold_;
   /// Whether the baby reached a landing spot: only then does the task complete.
   bool delivered_ = false;
-  engine::Vec3 heldRightPosition_{0.f};
-  engine::Quat heldRightRotation_{1.f, 0.f, 0.f, 0.f};
   void PullFree();
   void Turn();
   void ReturnHands();

@@ -41,4 +41,15 @@ HandRest StoreHand(const engine::GameObject& hand) {
   return {hand.transform()->position(), hand.transform()->localPosition()};
 }
 
+void HeldPose::Hold(const engine::GameObject* hand) {
+  held_ = hand != nullptr;
+  if (!hand) return;
+  position_ = hand->transform()->position();
+  rotation_ = hand->transform()->rotation();
+}
+
+void HeldPose::Apply(engine::GameObject* hand) const {
+  if (held_ && hand) hand->transform()->SetPositionAndRotation(position_, rotation_);
+}
+
 }  // namespace procedure_steps

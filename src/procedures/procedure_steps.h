@@ -35,4 +35,18 @@ struct HandRest {
 };
 HandRest StoreHand(const engine::GameObject& hand);
 
+/// A hand held at one world pose while its parent moves (the view blending back from a close-up).
+class HeldPose {
+ public:
+  void Hold(const engine::GameObject* hand);
+  void Release() { held_ = false; }
+  /// Puts `hand` back at the held pose; call after the frame's moves (LateUpdate).
+  void Apply(engine::GameObject* hand) const;
+
+ private:
+  bool held_ = false;
+  engine::Vec3 position_{0.f};
+  engine::Quat rotation_{1.f, 0.f, 0.f, 0.f};
+};
+
 }  // namespace procedure_steps
