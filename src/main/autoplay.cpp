@@ -55,9 +55,6 @@ constexpr float kDragReach = 360.f;
 constexpr int kAimFrames = 240;
 /// The longest a close-up takes to hand the view back (its 2 s blend, and some).
 constexpr double kCloseUpSettleSeconds = 4.0;
-// The toss back: aimed this far above where the instrument first lay, held this long.
-constexpr float kTossLift = 0.3f;
-constexpr float kTossHold = 0.6f;
 
 float WrapDegrees(float d) {
   d = std::fmod(d, 360.f);

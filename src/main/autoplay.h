@@ -75,6 +75,10 @@ class Autoplay : public engine::Behaviour {
  private:
   /// Tweezers, scalpel, stapler, scanner and water gun, taken in turn.
   static constexpr int kInstrumentKinds = 5;
+  /// The toss back onto the desk: aimed this far above where the instrument first lay, the throw
+  /// button held this long.
+  static constexpr float kTossLift = 0.3f;
+  static constexpr float kTossHold = 0.6f;
 
   engine::Routine Play();
   /// Returns once the clinic is up; on the splash it waits, on the main menu it clicks Play.

@@ -46,8 +46,6 @@ constexpr const char* kKindNames[] = {"tweezers", "scalpel", "stapler"};
 constexpr float kProcedureLimit = 20.f;
 // After the hand is back: the view blends back from a close-up, and a person looks.
 constexpr float kAfterProcedure = 1.2f;
-constexpr float kTossLift = 0.3f;
-constexpr float kTossHold = 0.6f;
 // Aim points around an instrument, tried in turn when its centre shows something else.
 constexpr Vec3 kAimNudges[] = {{0.f, 0.04f, 0.f},  {-0.05f, 0.f, 0.f}, {0.05f, 0.f, 0.f},
                                {0.f, 0.f, 0.06f},  {0.f, 0.f, -0.05f}, {-0.05f, 0.f, 0.06f},

@@ -42,9 +42,6 @@ constexpr float kLineLimitSeconds = 10.f;
 constexpr float kProcedureSeconds = 25.f;
 // The tray reveal: one tool per second, five tools.
 constexpr float kTrayRevealSeconds = 7.f;
-// The toss back onto the desk, as the rest of the bot tosses.
-constexpr float kTossHoldSeconds = 0.6f;
-constexpr float kTossLift = 0.3f;
 // The bot's instrument kinds (autoplay.cpp): where each lay is remembered by kind.
 constexpr std::size_t kScalpelKind = 1;
 constexpr std::size_t kStaplerKind = 2;
@@ -172,7 +169,7 @@ engine::Routine Autoplay::PutToolDown(engine::Vec3 home) {
     co_return;
   }
   engine::ui::Press(*hud->throughTool_btn);
-  co_await engine::Wait(kTossHoldSeconds);
+  co_await engine::Wait(kTossHold);
   if (hud && hud->throughTool_btn) engine::ui::Release(*hud->throughTool_btn);
   co_await WaitFor([tools] { return !tools || !tools->CurrentTool(); }, 1.5f);
   if (!held_) Log::Error("Autoplay: tutorial: the throw button kept the instrument in the hand");

@@ -44,8 +44,6 @@ constexpr float kSweepElevation = 58.f;
 constexpr int kSweepColumns = 7;
 constexpr int kSweepRows = 9;
 constexpr float kGiveUpSeconds = 60.f;
-constexpr float kTossLift = 0.3f;
-constexpr float kTossHold = 0.6f;
 
 bool NeedsWashing(const GameObject* patient) {
   if (!patient) return false;
