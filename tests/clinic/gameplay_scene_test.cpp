@@ -39,8 +39,8 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/event_system.h"
-#include "platform/ui/layout_group.h"
 #include "platform/ui/text.h"
+#include "platform/ui/vertical_layout_group.h"
 #include "shell/settings_keys.h"
 #include "support/world.h"
 

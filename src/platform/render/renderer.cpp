@@ -1,30 +1,11 @@
 #include "platform/render/renderer.h"
 
 #include "platform/content/type_registry.h"
-#include "platform/render/light.h"
-#include "platform/render/mesh_filter.h"
-#include "platform/render/outline.h"
 
 namespace engine {
 
-ORCHARD_REGISTER_TYPE(MeshFilter, "MeshFilter")
 ORCHARD_REGISTER_TYPE(Renderer, "Renderer")
 ORCHARD_REGISTER_TYPE(MeshRenderer, "MeshRenderer")
-ORCHARD_REGISTER_TYPE(Light, "Light")
-ORCHARD_REGISTER_TYPE(Outline, "Outline")
-
-namespace {
-
-struct EnumRegistrar {
-  EnumRegistrar() {
-    RegisterEnum<LightType>("LightType",
-                            {{"Directional", LightType::Directional}, {"Point", LightType::Point}});
-  }
-} const kEnums;
-
-}  // namespace
-
-void MeshFilter::Reflect(Reflector<MeshFilter>& r) { r.Field("mesh", &MeshFilter::mesh); }
 
 void Renderer::Reflect(Reflector<Renderer>& r) {
   r.Field("enabled", &Renderer::enabled);
@@ -32,18 +13,6 @@ void Renderer::Reflect(Reflector<Renderer>& r) {
 }
 
 void MeshRenderer::Reflect(Reflector<MeshRenderer>& r) { r.Base<Renderer>(); }
-
-void Light::Reflect(Reflector<Light>& r) {
-  r.Field("type", &Light::type);
-  r.Field("color", &Light::color);
-  r.Field("intensity", &Light::intensity);
-  r.Field("range", &Light::range);
-}
-
-void Outline::Reflect(Reflector<Outline>& r) {
-  r.Field("outlineColor", &Outline::outlineColor);
-  r.Field("outlineWidth", &Outline::outlineWidth);
-}
 
 std::shared_ptr<Material> Renderer::sharedMaterial() const {
   return sharedMaterials.empty() ? nullptr : sharedMaterials.front();

@@ -3,35 +3,15 @@
 #include <algorithm>
 
 #include "platform/content/type_registry.h"
-#include "platform/input/screen.h"
 #include "platform/scene/game_object.h"
+#include "platform/ui/layout_element.h"
 
 namespace engine::ui {
 
 ORCHARD_REGISTER_TYPE(engine::ui::RectOffset, "RectOffset")
 ORCHARD_REGISTER_TYPE(engine::ui::LayoutGroup, "LayoutGroup")
-ORCHARD_REGISTER_TYPE(engine::ui::VerticalLayoutGroup, "VerticalLayoutGroup")
-ORCHARD_REGISTER_TYPE(engine::ui::HorizontalLayoutGroup, "HorizontalLayoutGroup")
-ORCHARD_REGISTER_TYPE(engine::ui::LayoutElement, "LayoutElement")
-ORCHARD_REGISTER_TYPE(engine::ui::ContentSizeFitter, "ContentSizeFitter")
-ORCHARD_REGISTER_TYPE(engine::ui::AspectRatioFitter, "AspectRatioFitter")
-ORCHARD_REGISTER_TYPE(engine::ui::SafeArea, "SafeArea")
 
 namespace {
-
-struct EnumRegistrar {
-  EnumRegistrar() {
-    RegisterEnum<FitMode>("FitMode", {{"Unconstrained", FitMode::Unconstrained},
-                                      {"MinSize", FitMode::MinSize},
-                                      {"PreferredSize", FitMode::PreferredSize}});
-    RegisterEnum<AspectMode>("AspectMode",
-                             {{"None", AspectMode::None},
-                              {"WidthControlsHeight", AspectMode::WidthControlsHeight},
-                              {"HeightControlsWidth", AspectMode::HeightControlsWidth},
-                              {"FitInParent", AspectMode::FitInParent},
-                              {"EnvelopeParent", AspectMode::EnvelopeParent}});
-  }
-} const kEnums;
 
 const LayoutElement* ElementOf(const GameObject& go) {
   const auto* e = go.GetComponent<LayoutElement>();
@@ -56,10 +36,6 @@ void LayoutGroup::Reflect(Reflector<LayoutGroup>& r) {
   r.Field("childForceExpandWidth", &LayoutGroup::childForceExpandWidth);
   r.Field("childForceExpandHeight", &LayoutGroup::childForceExpandHeight);
 }
-
-void VerticalLayoutGroup::Reflect(Reflector<VerticalLayoutGroup>& r) { r.Base<LayoutGroup>(); }
-
-void HorizontalLayoutGroup::Reflect(Reflector<HorizontalLayoutGroup>& r) { r.Base<LayoutGroup>(); }
 
 std::vector<LayoutGroup::Item> LayoutGroup::Items(const Rect& self) const {
   std::vector<Item> items;
@@ -130,66 +106,6 @@ void LayoutGroup::Arrange(const Rect& self) const {
     rt.anchoredPosition =
         Vec2(topLeft.x + rt.pivot.x * it.size.x, -(topLeft.y + (1.f - rt.pivot.y) * it.size.y));
   }
-}
-
-void LayoutElement::Reflect(Reflector<LayoutElement>& r) {
-  r.Field("ignoreLayout", &LayoutElement::ignoreLayout);
-  r.Field("preferredWidth", &LayoutElement::preferredWidth);
-  r.Field("preferredHeight", &LayoutElement::preferredHeight);
-}
-
-void ContentSizeFitter::Reflect(Reflector<ContentSizeFitter>& r) {
-  r.Field("horizontalFit", &ContentSizeFitter::horizontalFit);
-  r.Field("verticalFit", &ContentSizeFitter::verticalFit);
-}
-
-void AspectRatioFitter::Reflect(Reflector<AspectRatioFitter>& r) {
-  r.Field("aspectMode", &AspectRatioFitter::aspectMode);
-  r.Field("aspectRatio", &AspectRatioFitter::aspectRatio);
-}
-
-void AspectRatioFitter::Fit(RectTransform& rt, const Rect& parent) const {
-  if (aspectMode == AspectMode::None || !(aspectRatio > 0.f)) return;
-  rt.ResolveOffsets();
-  const Rect now = rt.ComputeRect(parent);
-  const Vec2 span = (rt.anchorMax - rt.anchorMin) * parent.size();
-  switch (aspectMode) {
-    case AspectMode::WidthControlsHeight:
-      rt.sizeDelta.y = now.width / aspectRatio - span.y;
-      return;
-    case AspectMode::HeightControlsWidth:
-      rt.sizeDelta.x = now.height * aspectRatio - span.x;
-      return;
-    case AspectMode::FitInParent:
-    case AspectMode::EnvelopeParent: {
-      if (parent.height <= 0.f) return;
-      const bool wider = aspectRatio > parent.width / parent.height;
-      const bool byWidth = (aspectMode == AspectMode::FitInParent) == wider;
-      const Vec2 size = byWidth ? Vec2(parent.width, parent.width / aspectRatio)
-                                : Vec2(parent.height * aspectRatio, parent.height);
-      rt.anchorMin = Vec2(0.f);
-      rt.anchorMax = Vec2(1.f);
-      rt.anchoredPosition = Vec2(0.f);
-      rt.sizeDelta = size - parent.size();
-      return;
-    }
-    case AspectMode::None:
-      return;
-  }
-}
-
-void SafeArea::Reflect(Reflector<SafeArea>&) {}
-
-void SafeArea::Fit(RectTransform& rt) const {
-  const float w = static_cast<float>(Screen::width());
-  const float h = static_cast<float>(Screen::height());
-  if (w <= 0.f || h <= 0.f) return;
-  const ScreenRect safe = Screen::safeArea();
-  rt.ResolveOffsets();
-  rt.anchorMin = Vec2(safe.x / w, safe.y / h);
-  rt.anchorMax = Vec2((safe.x + safe.width) / w, (safe.y + safe.height) / h);
-  rt.anchoredPosition = Vec2(0.f);
-  rt.sizeDelta = Vec2(0.f);
 }
 
 }  // namespace engine::ui

@@ -8,6 +8,8 @@
 // childAlignment, which also places the whole run along the axis when it is shorter than the
 // group.
 
+#include <vector>
+
 #include "platform/scene/behaviour.h"
 #include "platform/ui/rect_transform.h"
 
@@ -45,64 +47,6 @@ class LayoutGroup : public Behaviour {
   };
   std::vector<Item> Items(const Rect& self) const;
   Axis axis_;
-};
-
-class VerticalLayoutGroup : public LayoutGroup {
- public:
-  VerticalLayoutGroup() : LayoutGroup(Axis::Vertical) {}
-  static void Reflect(Reflector<VerticalLayoutGroup>& r);
-};
-
-class HorizontalLayoutGroup : public LayoutGroup {
- public:
-  HorizontalLayoutGroup() : LayoutGroup(Axis::Horizontal) {}
-  static void Reflect(Reflector<HorizontalLayoutGroup>& r);
-};
-
-/// Per-child layout settings: leave the child out, or give its preferred size (<= 0: none).
-class LayoutElement : public Behaviour {
- public:
-  bool ignoreLayout = false;
-  float preferredWidth = -1.f;
-  float preferredHeight = -1.f;
-  static void Reflect(Reflector<LayoutElement>& r);
-};
-
-enum class FitMode { Unconstrained, MinSize, PreferredSize };
-
-/// Sizes its rect to the preferred size of the layout group on the same object.
-class ContentSizeFitter : public Behaviour {
- public:
-  FitMode horizontalFit = FitMode::Unconstrained;
-  FitMode verticalFit = FitMode::Unconstrained;
-  static void Reflect(Reflector<ContentSizeFitter>& r);
-};
-
-enum class AspectMode {
-  None,
-  WidthControlsHeight,
-  HeightControlsWidth,
-  FitInParent,
-  EnvelopeParent
-};
-
-/// Keeps width / height at aspectRatio: from one side, or fitted inside / around the parent.
-class AspectRatioFitter : public Behaviour {
- public:
-  AspectMode aspectMode = AspectMode::None;
-  float aspectRatio = 1.f;
-
-  /// Adjusts `rt` (on this object) for the parent's rect.
-  void Fit(RectTransform& rt, const Rect& parent) const;
-
-  static void Reflect(Reflector<AspectRatioFitter>& r);
-};
-
-/// Fits its rect to Screen::safeArea() (anchors at the safe area's fractions, no offsets).
-class SafeArea : public Behaviour {
- public:
-  void Fit(RectTransform& rt) const;
-  static void Reflect(Reflector<SafeArea>& r);
 };
 
 }  // namespace engine::ui

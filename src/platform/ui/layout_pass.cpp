@@ -1,7 +1,10 @@
 #include "platform/ui/layout_pass.h"
 
 #include "platform/scene/game_object.h"
+#include "platform/ui/aspect_ratio_fitter.h"
+#include "platform/ui/content_size_fitter.h"
 #include "platform/ui/layout_group.h"
+#include "platform/ui/safe_area.h"
 #include "platform/ui/ui_parts.h"
 
 namespace engine::ui {

@@ -4,10 +4,13 @@
 #include <typeinfo>
 #include <vector>
 
+#include "platform/ui/aspect_ratio_fitter.h"
 #include "platform/ui/canvas_group.h"
+#include "platform/ui/content_size_fitter.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/layout_group.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/safe_area.h"
 #include "platform/ui/scroll_rect.h"
 
 namespace engine::ui {
