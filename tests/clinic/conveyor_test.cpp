@@ -24,6 +24,7 @@
 #include "platform/tween/tween_animation.h"
 #include "platform/ui/canvas_group.h"
 #include "shell/settings_keys.h"
+#include "support/clips.h"
 #include "support/world.h"
 #include "tutorial/tutorial_dialogue.h"
 #include "tutorial/tutorial_manager.h"
@@ -38,14 +39,6 @@ constexpr Vec3 kEntry{0, 3, -5};
 constexpr Vec3 kTreatment{0, 3, 0};
 constexpr Vec3 kExit{0, 3, 5};
 constexpr Vec3 kBuzzerAt{1, 1, 1};
-
-std::shared_ptr<engine::AudioClip> Tone(double seconds) {
-  auto clip = std::make_shared<engine::AudioClip>();
-  clip->sampleRate = 48000;
-  clip->channels = 1;
-  clip->samples.assign(static_cast<std::size_t>(seconds * 48000), 0.25f);
-  return clip;
-}
 
 bool Near(Vec3 a, Vec3 b) { return glm::distance(a, b) < 1e-3f; }
 
@@ -81,7 +74,7 @@ class ConveyorTest : public engine::testing::WorldTest {
     carriage = world.Create("Carriage");
     carriage->transform()->SetPosition(kEntry);
     rail = carriage->AddComponent<engine::AudioSource>();
-    rail->clip = Tone(10.0);
+    rail->clip = engine::testing::Clip(10.0, 0.25f);
     rail->loop = true;
     rail->SetEnabled(false);
     hook = world.Create("Hook", carriage->transform());
@@ -98,7 +91,7 @@ class ConveyorTest : public engine::testing::WorldTest {
     press =
         SceneTween(*button, "BuzzerPress", engine::TweenAnimationType::LocalMove, {0, -0.02f, 0});
     buzzer->Buzzer_target = button->transform();
-    buzzer->Buzzer_audio = {Tone(0.3)};
+    buzzer->Buzzer_audio = {engine::testing::Clip(0.3, 0.25f)};
 
     tutorial = world.Add<TutorialManager>("Tutorial");
     buzzerDialogue = world.Add<TutorialDialogue>("BuzzerDialogue");

@@ -28,26 +28,18 @@
 #include "platform/scene/transform.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
+#include "support/clips.h"
+#include "support/expect.h"
 #include "support/world.h"
 
 namespace {
 
 using engine::AudioClip;
 using engine::Vec3;
+using engine::testing::Clip;
+using engine::testing::ExpectNear;
 
-std::shared_ptr<AudioClip> Clip(double seconds) {
-  auto clip = std::make_shared<AudioClip>();
-  clip->sampleRate = 48000;
-  clip->channels = 1;
-  clip->samples.assign(static_cast<std::size_t>(seconds * 48000), 0.5f);
-  return clip;
-}
-
-void ExpectNear(Vec3 a, Vec3 b, float tolerance = 1e-4f) {
-  EXPECT_NEAR(a.x, b.x, tolerance);
-  EXPECT_NEAR(a.y, b.y, tolerance);
-  EXPECT_NEAR(a.z, b.z, tolerance);
-}
+constexpr float kNear = 1e-4f;
 
 /// A clinic rig: the game manager with a player controller, hands, their animator and the shared
 /// sound output.
@@ -101,7 +93,7 @@ TEST_F(ClinicTest, PlayerControlesSwitchesTheControllerFoundAtStart) {
 TEST_F(ClinicTest, ReleaseWaterGunReturnsTheHandAndOnlyThenWakesTheAnimator) {
   rightHand->transform()->SetPosition({0.3f, 1.2f, 0.4f});
   gm->Store_transform();
-  ExpectNear(gm->lastPosition, {0.3f, 1.2f, 0.4f});
+  ExpectNear(gm->lastPosition, {0.3f, 1.2f, 0.4f}, kNear);
   hands->SetEnabled(false);
   rightHand->transform()->SetPosition({1.f, 0.f, 2.f});
 
@@ -110,7 +102,7 @@ TEST_F(ClinicTest, ReleaseWaterGunReturnsTheHandAndOnlyThenWakesTheAnimator) {
   EXPECT_FALSE(hands->enabled());
   EXPECT_GT(glm::distance(rightHand->transform()->position(), gm->lastPosition), 0.01f);
   world.RunFor(0.15);
-  ExpectNear(rightHand->transform()->position(), {0.3f, 1.2f, 0.4f});
+  ExpectNear(rightHand->transform()->position(), {0.3f, 1.2f, 0.4f}, kNear);
   EXPECT_TRUE(hands->enabled());
 }
 
@@ -123,7 +115,7 @@ TEST_F(ClinicTest, ReleaseWaterGunReturnsTheHandToItsPlaceEvenAfterThePlayerTurn
 
   gm->Release_waterGun();
   world.RunFor(0.25);
-  ExpectNear(rightHand->transform()->localPosition(), {0.3f, -0.3f, 0.6f});
+  ExpectNear(rightHand->transform()->localPosition(), {0.3f, -0.3f, 0.6f}, kNear);
   EXPECT_GT(glm::distance(rightHand->transform()->position(), gm->lastPosition), 0.3f)
       << "the old world point is behind the player now";
   EXPECT_TRUE(hands->enabled());
@@ -134,8 +126,8 @@ TEST_F(ClinicTest, PlayerPlacement) {
   mark->SetPosition({4, 0, -2});
   mark->SetEulerAngles({0, 90, 0});
   gm->SetPlayerPos(mark);
-  ExpectNear(controller->transform()->position(), {4, 0, -2});
-  ExpectNear(controller->transform()->forward(), {1, 0, 0});
+  ExpectNear(controller->transform()->position(), {4, 0, -2}, kNear);
+  ExpectNear(controller->transform()->forward(), {1, 0, 0}, kNear);
 
   engine::GameObject* stampcam = world.Create("StampCam");
   stampcam->SetActive(false);
@@ -145,10 +137,10 @@ TEST_F(ClinicTest, PlayerPlacement) {
   gm->stampPos = stamp;
   gm->ResetPosition();
   EXPECT_TRUE(stampcam->activeSelf());
-  ExpectNear(controller->transform()->position(), {-1, 0, 7});
+  ExpectNear(controller->transform()->position(), {-1, 0, 7}, kNear);
 
   gm->SetPlayerPos(nullptr);  // a missing mark moves nothing
-  ExpectNear(controller->transform()->position(), {-1, 0, 7});
+  ExpectNear(controller->transform()->position(), {-1, 0, 7}, kNear);
 }
 
 TEST_F(ClinicTest, TickHooksRunEveryFrameAndEveryPhysicsStep) {

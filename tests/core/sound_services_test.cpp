@@ -19,20 +19,14 @@
 #include "platform/runtime/log.h"
 #include "platform/scene/destroy.h"
 #include "platform/scene/scene.h"
+#include "support/clips.h"
 #include "support/world.h"
 
 namespace {
 
 using engine::AudioClip;
 using engine::AudioSource;
-
-std::shared_ptr<AudioClip> Clip(double seconds) {
-  auto clip = std::make_shared<AudioClip>();
-  clip->sampleRate = 48000;
-  clip->channels = 1;
-  clip->samples.assign(static_cast<std::size_t>(seconds * 48000), 0.5f);
-  return clip;
-}
+using engine::testing::Clip;
 
 class SoundTest : public engine::testing::WorldTest {
  protected:

@@ -8,24 +8,22 @@
 #include "core/world_to_screen.h"
 #include "platform/render/camera.h"
 #include "platform/scene/transform.h"
+#include "support/expect.h"
 #include "support/world.h"
 
 namespace {
 
 using engine::Vec3;
+using engine::testing::ExpectNear;
 using engine::testing::WorldTest;
+
+constexpr float kNear = 1e-3f;
 
 engine::Camera* MainCamera(engine::testing::World& world, Vec3 at) {
   auto* cam = world.Add<engine::Camera>("Main Camera");
   cam->gameObject()->tag = engine::kMainCameraTag;
   cam->transform()->SetPosition(at);
   return cam;
-}
-
-void ExpectNear(Vec3 a, Vec3 b, float tolerance = 1e-3f) {
-  EXPECT_NEAR(a.x, b.x, tolerance);
-  EXPECT_NEAR(a.y, b.y, tolerance);
-  EXPECT_NEAR(a.z, b.z, tolerance);
 }
 
 TEST_F(WorldTest, FaceCameraTurnsItsBackToTheCameraEveryFrame) {
@@ -36,12 +34,12 @@ TEST_F(WorldTest, FaceCameraTurnsItsBackToTheCameraEveryFrame) {
   auto awayFromCamera = [&] {
     return glm::normalize(label->transform()->position() - cam->transform()->position());
   };
-  ExpectNear(label->transform()->forward(), awayFromCamera());
-  ExpectNear(label->transform()->up(), {0, 1, 0});
+  ExpectNear(label->transform()->forward(), awayFromCamera(), kNear);
+  ExpectNear(label->transform()->up(), {0, 1, 0}, kNear);
 
   cam->transform()->SetPosition({6, 1, 3});
   world.Step();
-  ExpectNear(label->transform()->forward(), awayFromCamera());
+  ExpectNear(label->transform()->forward(), awayFromCamera(), kNear);
 }
 
 TEST_F(WorldTest, FaceCameraWithoutAMainCameraSaysSoAndLeavesTheLabel) {
@@ -52,7 +50,7 @@ TEST_F(WorldTest, FaceCameraWithoutAMainCameraSaysSoAndLeavesTheLabel) {
   EXPECT_TRUE(
       world.Logged("Main Camera not found! Make sure your camera is tagged as 'MainCamera'."));
   EXPECT_FALSE(label->cameraTransform);
-  ExpectNear(label->transform()->eulerAngles(), {0, 30, 0});
+  ExpectNear(label->transform()->eulerAngles(), {0, 30, 0}, kNear);
 }
 
 TEST_F(WorldTest, WorldToScreenKeepsTheLabelOverItsTargetAtDepthZero) {
@@ -64,14 +62,14 @@ TEST_F(WorldTest, WorldToScreenKeepsTheLabelOverItsTargetAtDepthZero) {
   world.Step();
   Vec3 expected = cam->WorldToScreenPoint({1, 2, 0});
   expected.z = 0;
-  ExpectNear(label->transform()->position(), expected);
+  ExpectNear(label->transform()->position(), expected, kNear);
   EXPECT_GT(expected.x, cam->pixelWidth() / 2.f) << "right of centre, as the target is";
 
   target->transform()->SetPosition({-3, 0, 5});
   world.Step();
   expected = cam->WorldToScreenPoint({-3, 0, 5});
   expected.z = 0;
-  ExpectNear(label->transform()->position(), expected);
+  ExpectNear(label->transform()->position(), expected, kNear);
 }
 
 TEST_F(WorldTest, WorldToScreenWithoutTargetOrCameraStaysPut) {
@@ -80,11 +78,11 @@ TEST_F(WorldTest, WorldToScreenWithoutTargetOrCameraStaysPut) {
   engine::GameObject* target = world.Create("Patient");
   label->ObjectToFollow = target;
   world.Step();  // no camera
-  ExpectNear(label->transform()->position(), {5, 6, 7});
+  ExpectNear(label->transform()->position(), {5, 6, 7}, kNear);
   MainCamera(world, {0, 0, -10});
   label->ObjectToFollow = nullptr;
   world.Step();
-  ExpectNear(label->transform()->position(), {5, 6, 7});
+  ExpectNear(label->transform()->position(), {5, 6, 7}, kNear);
 }
 
 }  // namespace

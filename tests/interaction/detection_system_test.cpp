@@ -30,6 +30,7 @@
 #include "platform/render/outline.h"
 #include "platform/scene/destroy.h"
 #include "platform/ui/ui.h"
+#include "support/clips.h"
 #include "support/world.h"
 
 namespace {
@@ -572,14 +573,6 @@ TEST(DetectionSceneTest, TheClinicSceneBindsTheActionButtonAndTheBuzzerIsInterac
   EXPECT_EQ(buzzer->gameObject()->layer, kInteractiveLayer);
 }
 
-std::shared_ptr<engine::AudioClip> Clip() {
-  auto clip = std::make_shared<engine::AudioClip>();
-  clip->sampleRate = 48000;
-  clip->channels = 1;
-  clip->samples.assign(48000, 0.5f);
-  return clip;
-}
-
 TEST_F(DetectionTest, ExecutingPlaysOneGrabSoundAndAnEmptyListPlaysNone) {
   auto* tools = world.Add<ToolsManager>("Tools");
   auto* out = tools->gameObject()->AddComponent<engine::AudioSource>();
@@ -597,7 +590,7 @@ TEST_F(DetectionTest, ExecutingPlaysOneGrabSoundAndAnEmptyListPlaysNone) {
     out->Stop();
     auto* object = Place("Tray", ahead);
     auto* detection = AddDetection();
-    for (int i = 0; i < c.clips; ++i) detection->Grab_audio.push_back(Clip());
+    for (int i = 0; i < c.clips; ++i) detection->Grab_audio.push_back(engine::testing::Clip(1.0));
     world.Step();
     world.Step();
     detection->OnClickAction();

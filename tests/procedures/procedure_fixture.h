@@ -13,6 +13,7 @@
 #include "interaction/tools_manager.h"
 #include "platform/anim/anim.h"
 #include "platform/audio/audio.h"
+#include "support/clips.h"
 #include "support/world.h"
 
 namespace procedures_testing {
@@ -25,11 +26,7 @@ inline std::shared_ptr<engine::AnimatorController> Controller(std::string_view t
 }
 
 inline std::shared_ptr<engine::AudioClip> Clip(double seconds = 0.5) {
-  auto clip = std::make_shared<engine::AudioClip>();
-  clip->sampleRate = 48000;
-  clip->channels = 1;
-  clip->samples.assign(static_cast<std::size_t>(seconds * 48000), 0.25f);
-  return clip;
+  return engine::testing::Clip(seconds, 0.25f);
 }
 
 class ProcedureTest : public engine::testing::WorldTest {

@@ -358,9 +358,10 @@ StateBehaviourEntry ReadBehaviour(const json& b, const std::string& place) {
 
 template <class T>
 std::shared_ptr<T> LoadNamed(const std::string& prefix, const std::string& name,
-                             const std::string& place) {
+                             const std::string& place, const AssetLoader& loader = {}) {
   std::string error;
-  auto asset = Content::LoadAsset(prefix, name, error);
+  auto asset = loader ? Content::LoadAsset(prefix, name, error, loader)
+                      : Content::LoadAsset(prefix, name, error);
   if (!asset) Fail(place, error.empty() ? "cannot load \"" + prefix + ":" + name + "\"" : error);
   return std::static_pointer_cast<T>(asset);
 }
@@ -519,26 +520,27 @@ std::shared_ptr<AnimatorController> ReadGraph(const json& root) {
   return ctrl;
 }
 
-// Guards override sets that name each other as their base.
-int& OverrideDepth() {
-  static int depth = 0;
-  return depth;
+std::shared_ptr<AnimatorController> ReadController(const json& root, int overrideDepth);
+
+std::shared_ptr<AnimatorController> ParseController(std::string_view text, std::string_view label,
+                                                    std::string& error, int overrideDepth) {
+  return Guarded<AnimatorController>(
+      label, error, [&] { return ReadController(ParseJson(text), overrideDepth); });
 }
 
-std::shared_ptr<AnimatorController> ReadOverrideSet(const json& root) {
+std::shared_ptr<void> LoadControllerFile(const std::string& name, std::string& error,
+                                         int overrideDepth);
+
+// `overrideDepth` counts the override sets above this one in the load, so sets that name each
+// other as their base end in an error instead of unbounded recursion.
+std::shared_ptr<AnimatorController> ReadOverrideSet(const json& root, int overrideDepth) {
   CheckKeys(root, "", {"base", "overrides"});
   const std::string baseName = ToString(Required(root, "base", ""), "base");
-  if (OverrideDepth() >= kMaxOverrideDepth)
-    Fail("base", "override sets nest too deeply (a cycle?)");
-  ++OverrideDepth();
-  std::shared_ptr<AnimatorController> base;
-  try {
-    base = LoadNamed<AnimatorController>("anim", baseName, "base");
-  } catch (...) {
-    --OverrideDepth();
-    throw;
-  }
-  --OverrideDepth();
+  if (overrideDepth >= kMaxOverrideDepth) Fail("base", "override sets nest too deeply (a cycle?)");
+  auto base = LoadNamed<AnimatorController>(AnimatorController::kAssetPrefix, baseName, "base",
+                                            [overrideDepth](const std::string& n, std::string& e) {
+                                              return LoadControllerFile(n, e, overrideDepth + 1);
+                                            });
   AnimatorOverride set;
   set.controller = base;
   if (const json* o = Optional(root, "overrides")) {
@@ -551,6 +553,11 @@ std::shared_ptr<AnimatorController> ReadOverrideSet(const json& root) {
     }
   }
   return set.Build();
+}
+
+std::shared_ptr<AnimatorController> ReadController(const json& root, int overrideDepth) {
+  return root.is_object() && root.contains("base") ? ReadOverrideSet(root, overrideDepth)
+                                                   : ReadGraph(root);
 }
 
 bool SafeAssetName(const std::string& name) {
@@ -567,8 +574,10 @@ bool ReadFile(const std::filesystem::path& path, std::string& out, std::string& 
   return true;
 }
 
-template <class T>
-std::shared_ptr<void> LoadFile(const std::string& name, const char* suffix, std::string& error) {
+// Reads anim/<name><suffix> and hands its text and path to `parse`.
+template <class Parse>
+std::shared_ptr<void> LoadFile(const std::string& name, const char* suffix, std::string& error,
+                               Parse&& parse) {
   if (!SafeAssetName(name)) {
     error = "invalid asset name \"" + name + "\"";
     return nullptr;
@@ -576,20 +585,27 @@ std::shared_ptr<void> LoadFile(const std::string& name, const char* suffix, std:
   const auto path = Content::root() / "anim" / (name + suffix);
   std::string text;
   if (!ReadFile(path, text, error)) return nullptr;
-  auto asset = T::Parse(text, path.string(), error);
+  auto asset = parse(text, path.string(), error);
   if (asset) asset->name = name;
   return asset;
+}
+
+std::shared_ptr<void> LoadControllerFile(const std::string& name, std::string& error,
+                                         int overrideDepth) {
+  return LoadFile(name, ".controller.json", error,
+                  [overrideDepth](std::string_view text, std::string_view label, std::string& e) {
+                    return ParseController(text, label, e, overrideDepth);
+                  });
 }
 
 [[maybe_unused]] const bool kLoadersRegistered = [] {
   Content::RegisterAssetLoader(AnimationClip::kAssetPrefix,
                                [](const std::string& n, std::string& e) {
-                                 return LoadFile<AnimationClip>(n, ".clip.json", e);
+                                 return LoadFile(n, ".clip.json", e, AnimationClip::Parse);
                                });
-  Content::RegisterAssetLoader(AnimatorController::kAssetPrefix,
-                               [](const std::string& n, std::string& e) {
-                                 return LoadFile<AnimatorController>(n, ".controller.json", e);
-                               });
+  Content::RegisterAssetLoader(
+      AnimatorController::kAssetPrefix,
+      [](const std::string& n, std::string& e) { return LoadControllerFile(n, e, 0); });
   return true;
 }();
 
@@ -606,10 +622,7 @@ std::shared_ptr<AnimationClip> AnimationClip::Parse(std::string_view text, std::
 std::shared_ptr<AnimatorController> AnimatorController::Parse(std::string_view text,
                                                               std::string_view label,
                                                               std::string& error) {
-  return Guarded<AnimatorController>(label, error, [&] {
-    const json root = ParseJson(text);
-    return root.is_object() && root.contains("base") ? ReadOverrideSet(root) : ReadGraph(root);
-  });
+  return ParseController(text, label, error, 0);
 }
 
 int AnimatorController::FindState(std::string_view state) const {

@@ -735,14 +735,18 @@ void Content::RegisterAssetLoader(const std::string& prefix, AssetLoader loader)
 std::shared_ptr<void> Content::LoadAsset(const std::string& prefix, const std::string& name,
                                          std::string& error) {
   ContentState& s = State();
+  auto loader = s.loaders.find(prefix);
+  if (loader != s.loaders.end()) return LoadAsset(prefix, name, error, loader->second);
+  error = "no loader for \"" + prefix + ":\" assets";
+  return nullptr;
+}
+
+std::shared_ptr<void> Content::LoadAsset(const std::string& prefix, const std::string& name,
+                                         std::string& error, const AssetLoader& loader) {
+  ContentState& s = State();
   const std::string key = prefix + ":" + name;
   if (auto it = s.assets.find(key); it != s.assets.end()) return it->second;
-  auto loader = s.loaders.find(prefix);
-  if (loader == s.loaders.end()) {
-    error = "no loader for \"" + prefix + ":\" assets";
-    return nullptr;
-  }
-  auto asset = loader->second(name, error);
+  auto asset = loader(name, error);
   if (asset) s.assets[key] = asset;
   return asset;
 }

@@ -55,6 +55,10 @@ class Content {
   static void RegisterAssetLoader(const std::string& prefix, AssetLoader loader);
   static std::shared_ptr<void> LoadAsset(const std::string& prefix, const std::string& name,
                                          std::string& error);
+  /// The same cache, filled through `loader` instead of the prefix's own: for a load that
+  /// carries its own state into the assets it pulls in (how deeply they nest).
+  static std::shared_ptr<void> LoadAsset(const std::string& prefix, const std::string& name,
+                                         std::string& error, const AssetLoader& loader);
   /// Forgets cached templates and assets (a new engine).
   static void ClearCache();
 

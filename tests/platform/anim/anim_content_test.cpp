@@ -221,6 +221,38 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"anim", R"({"base": "Missing"})", "base: "},
         BadFile{"anim", R"({"base": "Base", "overrides": {"Ok": "Missing"}})", "overrides.Ok: "}));
 
+// Override sets may stack sixteen deep; the seventeenth is refused as a likely cycle. The refused
+// chain loads first: a failed load must leave nothing behind that shortens the next one.
+TEST_F(AnimTest, OverrideChainsLoadUpToSixteenSetsDeep) {
+  constexpr int kLimit = 16;
+  content.Clip("Ok", kClip);
+  content.Controller("Graph", R"({"states": [{"name": "A", "clip": "Ok"}]})");
+  const struct {
+    const char* prefix;
+    int sets;
+    bool loads;
+  } cases[] = {{"Past", kLimit + 1, false}, {"AtLimit", kLimit, true}, {"Short", 2, true}};
+  for (const auto& c : cases) {
+    // prefix0 -> prefix1 -> ... -> prefix(sets-1) -> Graph
+    for (int i = 0; i < c.sets; ++i) {
+      const std::string base =
+          i + 1 < c.sets ? std::string(c.prefix) + std::to_string(i + 1) : "Graph";
+      content.Controller(std::string(c.prefix) + std::to_string(i),
+                         R"({"base": ")" + base + R"("})");
+    }
+    std::string error;
+    auto loaded = engine::Content::LoadAsset("anim", std::string(c.prefix) + "0", error);
+    EXPECT_EQ(loaded != nullptr, c.loads) << c.prefix << ": " << error;
+    if (c.loads) {
+      auto controller = std::static_pointer_cast<engine::AnimatorController>(loaded);
+      ASSERT_EQ(controller->states.size(), 1u) << c.prefix;
+      EXPECT_EQ(controller->states[0].clip, LoadClip("Ok")) << c.prefix;
+    } else {
+      EXPECT_NE(error.find("override sets nest too deeply"), std::string::npos) << error;
+    }
+  }
+}
+
 struct Tuned : engine::StateMachineBehaviour {
   float gain = 0;
   int steps = 0;

@@ -15,6 +15,7 @@
 #include "platform/runtime/time.h"
 #include "platform/scene/destroy.h"
 #include "platform/scene/transform.h"
+#include "support/expect.h"
 #include "support/world.h"
 
 namespace engine::testing {
@@ -22,12 +23,7 @@ namespace {
 
 // Frames of an exact binary fraction keep blend times exact on the manual clock.
 constexpr double kStep = 0.125;
-
-void ExpectNear(const Vec3& actual, const Vec3& expected, float eps = 1e-4f) {
-  EXPECT_TRUE(math::Near(actual, expected, eps))
-      << "(" << actual.x << ", " << actual.y << ", " << actual.z << ") vs (" << expected.x << ", "
-      << expected.y << ", " << expected.z << ")";
-}
+constexpr float kNear = 1e-4f;
 
 class CameraBrainTest : public WorldTest {
  protected:
@@ -70,7 +66,7 @@ TEST_F(CameraBrainTest, ShowsTheHighestPriorityAndOnTiesTheOneLiveLast) {
   VirtualCamera* second = MakeVirtual("second", 20, {3, 0, 0});
   world.Step();
   EXPECT_EQ(brain->ActiveCamera(), second);
-  ExpectNear(View(), {3, 0, 0});
+  ExpectNear(View(), {3, 0, 0}, kNear);
 
   // Going live again makes a camera the newest of its priority.
   first->gameObject()->SetActive(false);
@@ -86,7 +82,7 @@ TEST_F(CameraBrainTest, ShowsTheHighestPriorityAndOnTiesTheOneLiveLast) {
   first->priority = 1;
   world.Step();
   EXPECT_EQ(brain->ActiveCamera(), low);
-  ExpectNear(View(), {1, 0, 0});
+  ExpectNear(View(), {1, 0, 0}, kNear);
   EXPECT_FLOAT_EQ(camera->fieldOfView, 40.f);
 }
 
@@ -102,7 +98,7 @@ TEST_P(BlendStyleTest, ReachesTheTargetExactlyAtItsDurationThroughTheExpectedMid
   brain->defaultBlend = GetParam().blend;
   VirtualCamera* from = MakeVirtual("from", 10, {0, 0, 0}, 40.f);
   world.Step();  // a scene opens on its camera at once
-  ExpectNear(View(), {0, 0, 0});
+  ExpectNear(View(), {0, 0, 0}, kNear);
   VirtualCamera* to = MakeVirtual("to", 20, {8, 4, 0}, 80.f);
   to->transform()->SetEulerAngles({0, 90, 0});
   from->transform()->SetEulerAngles({0, 0, 0});
@@ -110,7 +106,7 @@ TEST_P(BlendStyleTest, ReachesTheTargetExactlyAtItsDurationThroughTheExpectedMid
   Steps(4);  // half of the 1 s blend
   EXPECT_TRUE(brain->IsBlending());
   const float m = GetParam().midpoint;
-  ExpectNear(View(), Vec3(8, 4, 0) * m);
+  ExpectNear(View(), Vec3(8, 4, 0) * m, kNear);
   EXPECT_NEAR(camera->fieldOfView, 40.f + 40.f * m, 1e-3f);
   EXPECT_NEAR(math::Angle(camera->transform()->rotation(), math::Euler({0, 0, 0})), 90.f * m,
               0.05f);
@@ -146,7 +142,7 @@ TEST_F(CameraBrainTest, ACutOrAZeroDurationIsImmediate) {
     VirtualCamera* v = MakeVirtual("close-up", 20, {5, 5, 5});
     world.Step();
     EXPECT_FALSE(brain->IsBlending());
-    ExpectNear(View(), {5, 5, 5});
+    ExpectNear(View(), {5, 5, 5}, kNear);
     Destroy(v->gameObject());
     world.Step();
     world.Step();
@@ -158,11 +154,11 @@ TEST_F(CameraBrainTest, ASwitchDuringABlendStartsFromTheMixedView) {
   world.Step();
   MakeVirtual("b", 20, {8, 0, 0});
   Steps(4);
-  ExpectNear(View(), {4, 0, 0});
+  ExpectNear(View(), {4, 0, 0}, kNear);
   MakeVirtual("c", 30, {4, 8, 0});
   world.Step(kStep);
   // From the mixed (4, 0, 0) an eighth of the way to c: neither a nor b is the start.
-  ExpectNear(View(), {4, 1, 0});
+  ExpectNear(View(), {4, 1, 0}, kNear);
   Steps(7);
   EXPECT_EQ(View(), Vec3(4, 8, 0));
 }
@@ -173,7 +169,7 @@ TEST_F(CameraBrainTest, LosingTheLastVirtualCameraBlendsBackToTheCamerasOwnView)
   world.Step();
   VirtualCamera* closeUp = MakeVirtual("close-up", 20, {3, 1, 2}, 45.f);
   Steps(8);
-  ExpectNear(View(), {3, 1, 2});
+  ExpectNear(View(), {3, 1, 2}, kNear);
 
   // Meanwhile the player walks on and a controller tilts the camera: the view returned to is
   // the camera's own view as it is now.
@@ -184,7 +180,7 @@ TEST_F(CameraBrainTest, LosingTheLastVirtualCameraBlendsBackToTheCamerasOwnView)
   Steps(4);
   EXPECT_TRUE(brain->IsBlending());
   EXPECT_EQ(brain->ActiveCamera(), nullptr);
-  ExpectNear(View(), (Vec3(3, 1, 2) + Vec3(1, 1.7f, -2)) * 0.5f);
+  ExpectNear(View(), (Vec3(3, 1, 2) + Vec3(1, 1.7f, -2)) * 0.5f, kNear);
   EXPECT_NEAR(camera->fieldOfView, (45.f + 60.f) / 2, 1e-3f);
   Steps(4);
   EXPECT_FALSE(brain->IsBlending());
@@ -219,7 +215,7 @@ TEST_F(CameraBrainTest, ADestroyedCameraBlendsAwayAndADisabledBrainHandsTheCamer
   EXPECT_TRUE(brain->IsBlending());
   MakeVirtual("other", 20, {0, 3, 0});
   Steps(8);
-  ExpectNear(View(), {0, 3, 0});
+  ExpectNear(View(), {0, 3, 0}, kNear);
   brain->SetEnabled(false);
   EXPECT_EQ(View(), own);
 }
@@ -317,8 +313,8 @@ TEST_F(CameraBrainTest, FollowAndLookAtTrackTheirTargetsWithDamping) {
   v->lookAt = target->transform();
   world.Step();
   // Going live snaps onto the targets.
-  ExpectNear(View(), {0, 2, 6});
-  ExpectNear(camera->transform()->forward(), glm::normalize(Vec3(0, -2, 4)));
+  ExpectNear(View(), {0, 2, 6}, kNear);
+  ExpectNear(camera->transform()->forward(), glm::normalize(Vec3(0, -2, 4)), kNear);
 
   v->followDamping = 0.5f;
   target->transform()->SetPosition({4, 0, 10});

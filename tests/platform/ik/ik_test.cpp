@@ -13,6 +13,7 @@
 #include "platform/ik/look_at_ik.h"
 #include "platform/render/skinned_mesh_renderer.h"
 #include "platform/scene/transform.h"
+#include "support/expect.h"
 #include "support/world.h"
 
 namespace engine::testing {
@@ -21,12 +22,6 @@ namespace {
 constexpr float kMillimetre = 1e-3f;
 constexpr float kUpper = 0.3f;
 constexpr float kLower = 0.25f;
-
-void ExpectNear(const Vec3& actual, const Vec3& expected, float eps = kMillimetre) {
-  EXPECT_LE(glm::length(actual - expected), eps)
-      << "(" << actual.x << ", " << actual.y << ", " << actual.z << ") vs (" << expected.x << ", "
-      << expected.y << ", " << expected.z << ")";
-}
 
 /// Rewrites the arm's animated pose every frame before the solvers run, as an animator would.
 class ArmAnimation : public Behaviour {
@@ -87,7 +82,7 @@ TEST_F(LimbTest, AReachableHandTargetIsReachedWithinAMillimetre) {
     SCOPED_TRACE(::testing::Message() << t.x << ", " << t.y << ", " << t.z);
     ik->leftHandEffector.position = t;
     world.Step();
-    ExpectNear(Hand(), t);
+    ExpectNear(Hand(), t, kMillimetre);
     ExpectLengthsKept();
   }
 }
@@ -100,13 +95,13 @@ TEST_F(LimbTest, AnUnreachableTargetStretchesTheLimbStraightTowardsIt) {
   ik->leftHandEffector.positionWeight = 1.f;
   world.Step();
   const Vec3 dir = glm::normalize(target->transform()->position() - Shoulder());
-  ExpectNear(Hand(), Shoulder() + dir * (kUpper + kLower));
-  ExpectNear(Elbow(), Shoulder() + dir * kUpper);
+  ExpectNear(Hand(), Shoulder() + dir * (kUpper + kLower), kMillimetre);
+  ExpectNear(Elbow(), Shoulder() + dir * kUpper, kMillimetre);
 
   // First-person arms: the shoulder gives way instead, and the hand arrives.
   ik->moveArmRootsToReach = true;
   world.Step();
-  ExpectNear(Hand(), target->transform()->position());
+  ExpectNear(Hand(), target->transform()->position(), kMillimetre);
   ExpectLengthsKept();
 }
 
@@ -134,7 +129,7 @@ TEST_P(LimbWeightTest, WeightsBlendFromTheAnimatedPoseAndNeverAccumulate) {
   ik->leftHandEffector.position = target;
   for (int frame = 0; frame < 10; ++frame) {
     world.Step();
-    ExpectNear(Hand(), animated + (target - animated) * c.expected);
+    ExpectNear(Hand(), animated + (target - animated) * c.expected, kMillimetre);
   }
   if (c.expected == 0.f) {
     EXPECT_EQ(upper->transform()->localRotation(), upperPose);
@@ -173,7 +168,7 @@ TEST_F(LimbTest, TheElbowBendsTowardsItsGoalByTheBendWeight) {
   auto sideways = [&](float bendWeight) {
     ik->leftArmBendGoal.bendWeight = bendWeight;
     world.Step();
-    ExpectNear(Hand(), ik->leftHandEffector.position);
+    ExpectNear(Hand(), ik->leftHandEffector.position, kMillimetre);
     return Shoulder().x - Elbow().x;  // how far the elbow sticks out to the left
   };
   const float asAnimated = sideways(0.f);
@@ -225,13 +220,13 @@ TEST_F(LimbTest, AHandThatIsNotAChildOfItsForearmIsReachedAndTheArmFollowsIt) {
 
   hand->transform()->SetPosition({-0.1f, 1.3f, 0.35f});  // a tween moves the hand
   world.Step();
-  ExpectNear(wrist->transform()->position(), Hand());
+  ExpectNear(wrist->transform()->position(), Hand(), kMillimetre);
 
   ik->leftHandEffector.position = {-0.3f, 1.1f, 0.3f};
   ik->leftHandEffector.positionWeight = 1.f;
   world.Step();
-  ExpectNear(Hand(), {-0.3f, 1.1f, 0.3f});
-  ExpectNear(wrist->transform()->position(), Hand());
+  ExpectNear(Hand(), {-0.3f, 1.1f, 0.3f}, kMillimetre);
+  ExpectNear(wrist->transform()->position(), Hand(), kMillimetre);
   EXPECT_NEAR(glm::length(Elbow() - Shoulder()), kUpper, 1e-4f);
 }
 
@@ -245,7 +240,7 @@ TEST_F(LimbTest, ALimbMayMoveItsRootToReachWhatIsOutOfReach) {
   EXPECT_GT(glm::length(Hand() - limb->targetPosition), 0.8f);
   limb->moveRootToReach = true;
   world.Step();
-  ExpectNear(Hand(), limb->targetPosition);
+  ExpectNear(Hand(), limb->targetPosition, kMillimetre);
   ExpectLengthsKept();
   // Given back next frame: the shoulder is where the body holds it.
   limb->positionWeight = 0.f;
@@ -298,7 +293,7 @@ TEST_F(LimbTest, BonesOfASkinnedMeshAreFoundByName) {
   ik->leftHandEffector.positionWeight = 1.f;
   world.Step();
   EXPECT_EQ(ik->references.leftForearm.Get(), forearm->transform());
-  ExpectNear(Hand(), {-0.2f, 1.2f, 0.4f});
+  ExpectNear(Hand(), {-0.2f, 1.2f, 0.4f}, kMillimetre);
 }
 
 /// A neck and a head on a body, facing +Z.

@@ -6,18 +6,13 @@
 #include "platform/input/screen.h"
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
+#include "support/expect.h"
 #include "support/world.h"
 
 namespace engine::testing {
 namespace {
 
 constexpr float kEps = 1e-4f;
-
-void ExpectNear(const Vec3& actual, const Vec3& expected, float eps = kEps) {
-  EXPECT_TRUE(math::Near(actual, expected, eps))
-      << "(" << actual.x << ", " << actual.y << ", " << actual.z << ") vs (" << expected.x << ", "
-      << expected.y << ", " << expected.z << ")";
-}
 
 float DistanceToRay(const Ray& ray, const Vec3& p) {
   const Vec3 d = p - ray.origin;
@@ -58,10 +53,10 @@ TEST_F(CameraTest, TheScreenCentreRayLeavesTheNearPlaneAlongForward) {
     SCOPED_TRACE(c.pose);
     Camera* cam = MakeCamera(c.position, c.euler);
     const Ray ray = cam->ScreenPointToRay(Centre());
-    ExpectNear(ray.origin, c.origin);
-    ExpectNear(ray.direction, c.direction);
+    ExpectNear(ray.origin, c.origin, kEps);
+    ExpectNear(ray.direction, c.direction, kEps);
     const Ray viaViewport = cam->ViewportPointToRay({0.5f, 0.5f, 0});
-    ExpectNear(viaViewport.direction, c.direction);
+    ExpectNear(viaViewport.direction, c.direction, kEps);
   }
   // The last pose, from 2 m up, meets the ground 2 m behind the camera's foot.
   const Ray ray = MakeCamera({0, 2, 0}, {45, 180, 0})->ScreenPointToRay(Centre());
@@ -73,16 +68,17 @@ TEST_F(CameraTest, EdgeRaysSpanTheFieldOfViewAndTheAspect) {
   cam->fieldOfView = 60.f;
   const float w = static_cast<float>(Screen::width());
   const float h = static_cast<float>(Screen::height());
-  ExpectNear(cam->ScreenPointToRay({w / 2, h, 0}).direction, {0, 0.5f, 0.8660254f});
-  ExpectNear(cam->ScreenPointToRay({w / 2, 0, 0}).direction, {0, -0.5f, 0.8660254f});
+  ExpectNear(cam->ScreenPointToRay({w / 2, h, 0}).direction, {0, 0.5f, 0.8660254f}, kEps);
+  ExpectNear(cam->ScreenPointToRay({w / 2, 0, 0}).direction, {0, -0.5f, 0.8660254f}, kEps);
   const float halfWidth = std::tan(glm::radians(30.f)) * w / h;
-  ExpectNear(cam->ScreenPointToRay({w, h / 2, 0}).direction, glm::normalize(Vec3(halfWidth, 0, 1)));
+  ExpectNear(cam->ScreenPointToRay({w, h / 2, 0}).direction, glm::normalize(Vec3(halfWidth, 0, 1)),
+             kEps);
 
   Screen::ApplyProfile("phone");
   EXPECT_FLOAT_EQ(cam->aspect(), 2400.f / 1080.f);
   EXPECT_EQ(cam->pixelWidth(), 2400);
   cam->SetAspect(1.f);
-  ExpectNear(cam->ViewportPointToRay({1, 0.5f, 0}).direction, {0.5f, 0, 0.8660254f});
+  ExpectNear(cam->ViewportPointToRay({1, 0.5f, 0}).direction, {0.5f, 0, 0.8660254f}, kEps);
   cam->ResetAspect();
   EXPECT_FLOAT_EQ(cam->aspect(), 2400.f / 1080.f);
 }
@@ -131,7 +127,7 @@ TEST_F(CameraTest, WorldAndScreenPointsRoundTrip) {
     }
     // Straight ahead lands on the centre of the screen.
     ExpectNear(cam->WorldToViewportPoint(cam->transform()->TransformPoint({0, 0, 9})),
-               {0.5f, 0.5f, 9});
+               {0.5f, 0.5f, 9}, kEps);
   }
 }
 
