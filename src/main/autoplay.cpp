@@ -63,8 +63,14 @@ float WrapDegrees(float d) {
   return d;
 }
 
-/// The instruments on the desk (or wherever they were tossed), in the order the bot takes turns.
-Interactible* NearestInstrument(int kind, const Vec3& from) {
+}  // namespace
+
+bool Autoplay::Shown(const Ref<engine::ui::Button>& button) {
+  return button && button->gameObject()->activeInHierarchy();
+}
+
+// The reaction buttons name their manager's calls.
+Interactible* Autoplay::NearestInstrument(int kind, const Vec3& from) {
   std::vector<Interactible*> found;
   auto collect = [&found](auto list) {
     for (auto* item : list) found.push_back(item);
@@ -96,13 +102,10 @@ Interactible* NearestInstrument(int kind, const Vec3& from) {
   return best;
 }
 
-}  // namespace
-
-bool Autoplay::Shown(const Ref<engine::ui::Button>& button) {
-  return button && button->gameObject()->activeInHierarchy();
+bool Autoplay::HudShown(const Ref<FP::UIManager>& hud) {
+  return !hud || !hud->_canvasGroup || hud->_canvasGroup->gameObject()->activeInHierarchy();
 }
 
-// The reaction buttons name their manager's calls.
 engine::ui::Button* Autoplay::ButtonCalling(std::string_view method) {
   for (engine::ui::Button* b : engine::FindObjectsOfType<engine::ui::Button>()) {
     for (const auto& call : b->onClick.persistentCalls()) {
@@ -428,12 +431,7 @@ engine::Routine Autoplay::TreatWithAnInstrument() {
     if (hud && Shown(hud->subtask_action_Button)) {
       co_await Click(hud->subtask_action_Button);
       // A procedure hides the HUD while the hand works; wait for it to come back.
-      co_await WaitFor(
-          [hud] {
-            return !hud || !hud->_canvasGroup ||
-                   hud->_canvasGroup->gameObject()->activeInHierarchy();
-          },
-          15.f);
+      co_await WaitFor([hud] { return HudShown(hud); }, 15.f);
     }
   }
 

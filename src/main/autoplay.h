@@ -31,6 +31,10 @@ namespace ui {
 class Button;
 }
 }  // namespace engine
+namespace FP {
+class UIManager;
+}
+class Interactible;
 
 namespace orchard {
 
@@ -106,6 +110,11 @@ class Autoplay : public engine::Behaviour {
   static bool Shown(const engine::Ref<engine::ui::Button>& button);
   /// The HUD button whose click runs `method`.
   static engine::ui::Button* ButtonCalling(std::string_view method);
+  /// The nearest active instrument of `kind` (the turn order: tweezers, scalpel, stapler,
+  /// scanner, water gun), on the desk or wherever it was tossed.
+  static Interactible* NearestInstrument(int kind, const engine::Vec3& from);
+  /// Whether the HUD shows (a procedure hides it while the hand works; no HUD hides nothing).
+  static bool HudShown(const engine::Ref<FP::UIManager>& hud);
   /// Tutorial (autoplay_tutorial.cpp): whether its dialogue box shows, and reading it to its end.
   bool TutorialDialogueShows() const;
   engine::Routine ReadTutorialDialogue();

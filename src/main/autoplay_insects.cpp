@@ -37,10 +37,6 @@ constexpr float kWatchTear = 3.f;
 constexpr float kWatchXRay = 1.5f;
 constexpr float kXRayLimit = 1.5f;
 
-bool HudShown(const Ref<FP::UIManager>& hud) {
-  return hud && hud->_canvasGroup && hud->_canvasGroup->gameObject()->activeInHierarchy();
-}
-
 /// The interactive parts of `kind` still waiting on the patient.
 template <class Part>
 std::vector<Ref<GameObject>> Waiting(GameObject& patient) {
@@ -50,15 +46,6 @@ std::vector<Ref<GameObject>> Waiting(GameObject& patient) {
     if (go->activeInHierarchy() && go->layer == kInteractiveLayer) out.emplace_back(go);
   }
   return out;
-}
-
-engine::ui::Button* PunchButton() {
-  for (engine::ui::Button* b : engine::FindObjectsOfType<engine::ui::Button>()) {
-    for (const auto& call : b->onClick.persistentCalls()) {
-      if (call.methodName == std::string_view("Punch")) return b;
-    }
-  }
-  return nullptr;
 }
 
 int TearsOn(const TearSpawner& spawner) {
@@ -82,7 +69,7 @@ engine::Routine Autoplay::RunHandProcedure(Ref<GameObject> part, const char* wha
     co_return;
   }
   co_await WaitFor(
-      [hud, part] { return HudShown(hud) && (!part || part->layer != kInteractiveLayer); },
+      [hud, part] { return hud && HudShown(hud) && (!part || part->layer != kInteractiveLayer); },
       kProcedureLimit);
   if (!held_) Log::Error("Autoplay: the {} procedure never gave the hands back", what);
 }
@@ -112,7 +99,7 @@ engine::Routine Autoplay::DeliverBaby() {
 engine::Routine Autoplay::PunchForTears() {
   Ref<FP::GameManager> gm(FindObjectOfType<FP::GameManager>());
   if (!gm || !gm->Current_Fruit || tally_.patientsCalled % kPunchEvery != 0) co_return;
-  Ref<engine::ui::Button> punch(PunchButton());
+  Ref<engine::ui::Button> punch(ButtonCalling("Punch"));
   Ref<TearSpawner> tears(gm->Current_Fruit->GetComponent<TearSpawner>());
   if (!punch || !tears) co_return;
   engine::Transform* face = gm->Current_Fruit->transform()->Find("Face");

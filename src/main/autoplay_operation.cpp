@@ -53,34 +53,12 @@ constexpr Vec3 kAimNudges[] = {{0.f, 0.04f, 0.f},  {-0.05f, 0.f, 0.f}, {0.05f, 0
 // More worms than any patient carries: the loop cannot spin for ever on a stuck one.
 constexpr int kMostWorms = 12;
 
-Interactible* NearestOfKind(int kind, const Vec3& from) {
-  std::vector<Interactible*> found;
-  auto collect = [&found](auto list) {
-    for (auto* item : list) found.push_back(item);
-  };
-  if (kind == kTweezers) collect(engine::FindObjectsOfType<Tweezer>());
-  if (kind == kScalpel) collect(engine::FindObjectsOfType<Scalpel>());
-  if (kind == kStapler) collect(engine::FindObjectsOfType<Stiching_Gun>());
-  Interactible* best = nullptr;
-  float bestDistance = std::numeric_limits<float>::max();
-  for (Interactible* item : found) {
-    if (!item->gameObject()->activeInHierarchy()) continue;
-    const float d = glm::distance(item->transform()->position(), from);
-    if (d < bestDistance) best = item, bestDistance = d;
-  }
-  return best;
-}
-
 bool Aimable(const GameObject* part) {
   if (!part || !part->activeInHierarchy()) return false;
   for (auto* collider : part->GetComponents<engine::Collider>()) {
     if (collider->enabled()) return true;
   }
   return false;
-}
-
-bool HudShown(const Ref<FP::UIManager>& hud) {
-  return !hud || !hud->_canvasGroup || hud->_canvasGroup->gameObject()->activeInHierarchy();
 }
 
 /// The worms still in the patient that the tweezers can reach.
@@ -161,7 +139,7 @@ engine::Routine Autoplay::TakeInstrument(int kind) {
     Log::Error("Autoplay: the hand is not empty before taking the {}", kKindNames[kind]);
     co_return;
   }
-  Interactible* item = NearestOfKind(kind, camera->transform()->position());
+  Interactible* item = NearestInstrument(kind, camera->transform()->position());
   if (!item) {
     Log::Error("Autoplay: no {} on the desk for the operation", kKindNames[kind]);
     co_return;

@@ -35,38 +35,12 @@ namespace {
 using engine::GameObject;
 using engine::KeyCode;
 using engine::Vec3;
-using gameplay_testing::GamePlaySceneTest;
 using gameplay_testing::HudObject;
+using gameplay_testing::ReturningPlayerToolsTest;
 
 /// A returning player (no tutorial dialogue) standing where the scene puts them.
-class DesktopPlayTest : public GamePlaySceneTest {
+class DesktopPlayTest : public ReturningPlayerToolsTest {
  protected:
-  void SetUp() override {
-    SettingsKeys::kTutorialCompleted.Set(1);
-    GamePlaySceneTest::SetUp();
-    hud = FP::UIManager::Instance();
-    detection = engine::FindObjectOfType<DetectionSystem>();
-    tools = ToolsManager::Instance();
-    ASSERT_NE(detection, nullptr);
-    ASSERT_NE(tools, nullptr);
-    world.RunFor(0.5);
-  }
-
-  void CallPatient() {
-    AimAt(hanger->patientcall->transform()->position());
-    PressHud(*hud->actionButton);
-    ASSERT_TRUE(world.RunUntil([&] { return static_cast<bool>(gm->Current_Fruit); }, 3.0));
-    ASSERT_TRUE(world.RunUntil([&] { return !hanger->ismoving; }, 2.5));
-  }
-
-  void Take(const std::string& pickup) {
-    GameObject* go = GameObject::Find(pickup);
-    ASSERT_NE(go, nullptr) << pickup;
-    AimAt(go->transform()->position());
-    ASSERT_EQ(detection->target.Get(), go) << pickup;
-    PressHud(*hud->actionButton);
-  }
-
   void TapKey(KeyCode key) {
     engine::InputInjector::TapKey(key);
     world.Step();
@@ -76,10 +50,6 @@ class DesktopPlayTest : public GamePlaySceneTest {
 
   bool Shown(const engine::Component* c) const { return c && c->gameObject()->activeInHierarchy(); }
   bool Shown(const GameObject* go) const { return go && go->activeInHierarchy(); }
-
-  FP::UIManager* hud = nullptr;
-  DetectionSystem* detection = nullptr;
-  ToolsManager* tools = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------------

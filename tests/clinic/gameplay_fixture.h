@@ -13,7 +13,11 @@
 
 #include "clinic/game_manager.h"
 #include "clinic/hanger.h"
+#include "clinic/patient_call.h"
 #include "clinic/screen_manager.h"
+#include "clinic/ui_manager.h"
+#include "interaction/detection_system.h"
+#include "interaction/tools_manager.h"
 #include "platform/app/application.h"
 #include "platform/input/first_person_controller.h"
 #include "platform/input/screen.h"
@@ -117,6 +121,41 @@ class GamePlaySceneTest : public engine::testing::WorldTest {
 class ReturningPlayerSceneTest : public GamePlaySceneTest {
  protected:
   bool ReturningPlayer() const override { return true; }
+};
+
+/// A returning player with the HUD, the detection and the tools at hand: calls patients and
+/// takes instruments through the HUD, as a person does.
+class ReturningPlayerToolsTest : public ReturningPlayerSceneTest {
+ protected:
+  void SetUp() override {
+    ReturningPlayerSceneTest::SetUp();
+    hud = FP::UIManager::Instance();
+    detection = engine::FindObjectOfType<DetectionSystem>();
+    tools = ToolsManager::Instance();
+    ASSERT_NE(hud, nullptr);
+    ASSERT_NE(detection, nullptr);
+    ASSERT_NE(tools, nullptr);
+    world.RunFor(0.5);
+  }
+
+  void CallPatient() {
+    AimAt(hanger->patientcall->transform()->position());
+    PressHud(*hud->actionButton);
+    ASSERT_TRUE(world.RunUntil([&] { return static_cast<bool>(gm->Current_Fruit); }, 3.0));
+    ASSERT_TRUE(world.RunUntil([&] { return !hanger->ismoving; }, 2.5));
+  }
+
+  void Take(const std::string& pickup) {
+    engine::GameObject* go = engine::GameObject::Find(pickup);
+    ASSERT_NE(go, nullptr) << pickup;
+    AimAt(go->transform()->position());
+    ASSERT_EQ(detection->target.Get(), go) << pickup;
+    PressHud(*hud->actionButton);
+  }
+
+  FP::UIManager* hud = nullptr;
+  DetectionSystem* detection = nullptr;
+  ToolsManager* tools = nullptr;
 };
 
 }  // namespace gameplay_testing

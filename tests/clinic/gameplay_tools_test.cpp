@@ -40,41 +40,15 @@ namespace {
 using engine::GameObject;
 using engine::LogLevel;
 using engine::Vec3;
-using gameplay_testing::GamePlaySceneTest;
 using gameplay_testing::HudObject;
 using gameplay_testing::Problems;
 using gameplay_testing::ReturningPlayerSceneTest;
+using gameplay_testing::ReturningPlayerToolsTest;
 
 /// A returning player (the tutorial's dialogue would hide the action buttons) with the first
 /// patient on the hook.
-class GamePlayToolsTest : public ReturningPlayerSceneTest {
+class GamePlayToolsTest : public ReturningPlayerToolsTest {
  protected:
-  void SetUp() override {
-    ReturningPlayerSceneTest::SetUp();
-    hud = FP::UIManager::Instance();
-    detection = engine::FindObjectOfType<DetectionSystem>();
-    tools = ToolsManager::Instance();
-    ASSERT_NE(hud, nullptr);
-    ASSERT_NE(detection, nullptr);
-    ASSERT_NE(tools, nullptr);
-    world.RunFor(0.5);
-  }
-
-  void CallPatient() {
-    AimAt(hanger->patientcall->transform()->position());
-    PressHud(*hud->actionButton);
-    ASSERT_TRUE(world.RunUntil([&] { return static_cast<bool>(gm->Current_Fruit); }, 3.0));
-    ASSERT_TRUE(world.RunUntil([&] { return !hanger->ismoving; }, 2.5));
-  }
-
-  void Take(const std::string& pickup) {
-    GameObject* go = GameObject::Find(pickup);
-    ASSERT_NE(go, nullptr) << pickup;
-    AimAt(go->transform()->position());
-    ASSERT_EQ(detection->target.Get(), go) << pickup;
-    PressHud(*hud->actionButton);
-  }
-
   void Throw(double hold) {
     ASSERT_TRUE(engine::ui::Press(*hud->throughTool_btn));
     world.Step();
@@ -92,10 +66,6 @@ class GamePlayToolsTest : public ReturningPlayerSceneTest {
   }
 
   bool SubtaskShown() const { return hud->subtask_action_Button->gameObject()->activeSelf(); }
-
-  FP::UIManager* hud = nullptr;
-  DetectionSystem* detection = nullptr;
-  ToolsManager* tools = nullptr;
 };
 
 TEST_F(ReturningPlayerSceneTest, APlayerCallsAPatientTakesTheTweezersFromTheTrayAndThrowsThem) {
