@@ -147,7 +147,9 @@ void Autoplay::WatchScenes() {
 }
 
 void Autoplay::WatchBoard() {
-  FP::GameManager* gm = FindObjectOfType<FP::GameManager>();
+  // Looked up again only when the clinic changed (a scene load), not every frame.
+  if (!boardGm_) boardGm_ = Ref<FP::GameManager>(FindObjectOfType<FP::GameManager>());
+  FP::GameManager* gm = boardGm_.Get();
   GameObject* patient = gm ? gm->Current_Fruit.Get() : nullptr;
   if (patient != watched_.Get()) {
     watched_ = Ref<GameObject>(patient);

@@ -32,8 +32,9 @@ class Button;
 }
 }  // namespace engine
 namespace FP {
+class GameManager;
 class UIManager;
-}
+}  // namespace FP
 class Interactible;
 
 namespace orchard {
@@ -156,6 +157,7 @@ class Autoplay : public engine::Behaviour {
   std::array<std::optional<engine::Vec3>, kInstrumentKinds> home_{};
   /// The patient whose rows are being watched, and which of its rows were counted.
   engine::Ref<engine::GameObject> watched_;
+  engine::Ref<FP::GameManager> boardGm_;
   std::vector<bool> rowsCounted_;
   /// The kind in hand, taken by the operation; -1 when the hand is empty.
   int kindInHand_ = -1;
