@@ -72,14 +72,10 @@ std::size_t CountObjects(const GameObject& root) {
   return n;
 }
 
-bool ReadFile(const std::filesystem::path& path, std::string& out, std::string& error) {
+Result<std::string> ReadText(const std::filesystem::path& path) {
   auto bytes = serial::ReadFile(path, kMaxFileBytes);
-  if (!bytes) {
-    error = bytes.error().message;
-    return false;
-  }
-  out.assign(bytes.value().begin(), bytes.value().end());
-  return true;
+  if (!bytes) return bytes.error();
+  return std::string(bytes.value().begin(), bytes.value().end());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -530,11 +526,10 @@ class FileLoader {
         if (!v.is_string() || v.get<std::string>().rfind(prefix, 0) != 0) {
           Fail(path, field, "expected \"" + prefix + "Name\"");
         }
-        std::string error;
         auto asset =
-            Content::LoadAsset(type.assetPrefix, v.get<std::string>().substr(prefix.size()), error);
-        if (!asset) Fail(path, field, error);
-        type.setAsset(dst, std::move(asset));
+            Content::LoadAsset(type.assetPrefix, v.get<std::string>().substr(prefix.size()));
+        if (!asset) Fail(path, field, asset.error().message);
+        type.setAsset(dst, std::move(asset.value()));
         return;
       }
     }
@@ -593,8 +588,7 @@ class FileLoader {
   bool committed_ = false;
 };
 
-bool BuildSceneFromText(std::string_view text, const std::string& label, Scene& into,
-                        std::string& error) {
+Result<void> BuildSceneFromText(std::string_view text, const std::string& label, Scene& into) {
   try {
     FileLoader loader(label);
     const json doc = loader.Parse(text);
@@ -612,10 +606,9 @@ bool BuildSceneFromText(std::string_view text, const std::string& label, Scene& 
     Engine& e = Engine::Current();
     for (auto& r : loader.roots())
       if (r) e.AttachToScene(*r, into);
-    return true;
+    return {};
   } catch (const ContentError& ex) {
-    error = ex.what();
-    return false;
+    return Error{ex.what()};
   }
 }
 
@@ -625,14 +618,14 @@ bool Content::Mount(const std::filesystem::path& root) {
   State().root = root;
   SceneManager::SetContentLoader(
       [](const std::string& name, Scene& into) { return Content::LoadScene(name, into); });
-  std::string text, error;
   const auto file = root / "build.json";
-  if (!ReadFile(file, text, error)) {
-    Log::Error("{}: {}", file.string(), error);
+  const auto text = ReadText(file);
+  if (!text) {
+    Log::Error("{}: {}", file.string(), text.error().message);
     return false;
   }
   try {
-    const json doc = json::parse(text);
+    const json doc = json::parse(text.value());
     if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array()) {
       throw ContentError("expected {\"scenes\": [names]}");
     }
@@ -657,24 +650,22 @@ bool Content::LoadScene(const std::string& name, Scene& into) {
     return false;
   }
   const auto file = State().root / "scenes" / (name + ".scene.json");
-  std::string text, error;
-  if (!ReadFile(file, text, error) || !BuildSceneFromText(text, file.string(), into, error)) {
+  const auto text = ReadText(file);
+  const Result<void> built =
+      text ? BuildSceneFromText(text.value(), file.string(), into) : Result<void>(text.error());
+  if (!built) {
+    const std::string& error = built.error().message;
     Log::Error("{}", error.rfind(file.string(), 0) == 0 ? error : file.string() + ": " + error);
     return false;
   }
   return true;
 }
 
-bool Content::LoadSceneText(std::string_view text, std::string_view label, Scene& into,
-                            std::string* error) {
-  std::string e;
-  const bool ok = BuildSceneFromText(text, std::string(label), into, e);
-  if (error) *error = e;
-  return ok;
+Result<void> Content::LoadSceneText(std::string_view text, std::string_view label, Scene& into) {
+  return BuildSceneFromText(text, std::string(label), into);
 }
 
-GameObject* Content::LoadPrefabText(std::string_view text, std::string_view label,
-                                    std::string* error) {
+Result<GameObject*> Content::LoadPrefabText(std::string_view text, std::string_view label) {
   try {
     FileLoader loader{std::string(label)};
     const json doc = loader.Parse(text);
@@ -683,8 +674,7 @@ GameObject* Content::LoadPrefabText(std::string_view text, std::string_view labe
     loader.Commit();
     return root;
   } catch (const ContentError& ex) {
-    if (error) *error = ex.what();
-    return nullptr;
+    return Error{ex.what()};
   }
 }
 
@@ -701,9 +691,9 @@ GameObject* Content::GetPrefab(std::string_view nameView) {
     return nullptr;
   }
   const auto file = s.root / "prefabs" / (name + ".prefab.json");
-  std::string text, error;
-  if (!ReadFile(file, text, error)) {
-    Log::Error("{}: {}", file.string(), error);
+  const auto text = ReadText(file);
+  if (!text) {
+    Log::Error("{}: {}", file.string(), text.error().message);
     return nullptr;
   }
   if (s.loadingPrefabs.size() >= s.limits.templateDepth) {
@@ -714,12 +704,13 @@ GameObject* Content::GetPrefab(std::string_view nameView) {
     return nullptr;
   }
   s.loadingPrefabs.push_back(name);
-  GameObject* root = LoadPrefabText(text, file.string(), &error);
+  const auto built = LoadPrefabText(text.value(), file.string());
   s.loadingPrefabs.pop_back();
-  if (!root) {
-    Log::Error("{}", error);
+  if (!built) {
+    Log::Error("{}", built.error().message);
     return nullptr;
   }
+  GameObject* root = built.value();
   s.prefabs[name] = Ref<GameObject>(root);
   const std::size_t objects = CountObjects(*root);
   std::size_t& counted = s.prefabObjects[name];
@@ -732,22 +723,21 @@ void Content::RegisterAssetLoader(const std::string& prefix, AssetLoader loader)
   State().loaders[prefix] = std::move(loader);
 }
 
-std::shared_ptr<void> Content::LoadAsset(const std::string& prefix, const std::string& name,
-                                         std::string& error) {
+Result<std::shared_ptr<void>> Content::LoadAsset(const std::string& prefix,
+                                                 const std::string& name) {
   ContentState& s = State();
   auto loader = s.loaders.find(prefix);
-  if (loader != s.loaders.end()) return LoadAsset(prefix, name, error, loader->second);
-  error = "no loader for \"" + prefix + ":\" assets";
-  return nullptr;
+  if (loader != s.loaders.end()) return LoadAsset(prefix, name, loader->second);
+  return Error{"no loader for \"" + prefix + ":\" assets"};
 }
 
-std::shared_ptr<void> Content::LoadAsset(const std::string& prefix, const std::string& name,
-                                         std::string& error, const AssetLoader& loader) {
+Result<std::shared_ptr<void>> Content::LoadAsset(const std::string& prefix, const std::string& name,
+                                                 const AssetLoader& loader) {
   ContentState& s = State();
   const std::string key = prefix + ":" + name;
   if (auto it = s.assets.find(key); it != s.assets.end()) return it->second;
-  auto asset = loader(name, error);
-  if (asset) s.assets[key] = asset;
+  auto asset = loader(name);
+  if (asset) s.assets[key] = asset.value();
   return asset;
 }
 
