@@ -1,0 +1,305 @@
+// Field values of content files: numbers, vectors, colours, masks, enums, lists, records,
+// assets, object and component references ("#id", "#id:Type", "prefab:Name") and event calls.
+// Decoded once every object of the file exists, so a reference may point forward.
+
+#include <cstdint>
+#include <string>
+#include <variant>
+
+#include "platform/content/content_loader.h"
+#include "platform/content/type_registry.h"
+#include "platform/runtime/engine.h"
+
+namespace engine::content_internal {
+
+bool FileLoader::ReadFloats(const json& v, float* out, int n) {
+  if (v.is_array()) {
+    if (static_cast<int>(v.size()) != n) return false;
+    for (int i = 0; i < n; ++i) {
+      if (!v[static_cast<std::size_t>(i)].is_number()) return false;
+      out[i] = v[static_cast<std::size_t>(i)].get<float>();
+    }
+    return true;
+  }
+  if (v.is_object()) {
+    static const char* kNames[] = {"x", "y", "z", "w"};
+    for (int i = 0; i < n; ++i) {
+      if (!v.contains(kNames[i]) || !v[kNames[i]].is_number()) return false;
+      out[i] = v[kNames[i]].get<float>();
+    }
+    return v.size() == static_cast<std::size_t>(n);
+  }
+  return false;
+}
+
+Object* FileLoader::ResolveRef(const json& v, const ValueType& type, const std::string& path,
+                               const std::string& field) {
+  if (!v.is_string()) Fail(path, field, "expected a reference string or null");
+  const std::string s = v.get<std::string>();
+  Object* found = nullptr;
+  if (s.rfind("prefab:", 0) == 0) {
+    GameObject* tpl = Content::GetPrefab(s.substr(7));
+    if (!tpl) Fail(path, field, "unknown template \"" + s.substr(7) + "\"");
+    found = tpl;
+  } else if (!s.empty() && s[0] == '#') {
+    const auto colon = s.find(':');
+    const std::string id = s.substr(1, colon == std::string::npos ? std::string::npos : colon - 1);
+    auto it = ids_.find(id);
+    if (it == ids_.end() || !it->second) Fail(path, field, "dangling reference \"" + s + "\"");
+    found = it->second.Get();
+    if (colon != std::string::npos) {
+      const std::string typeName = s.substr(colon + 1);
+      const TypeInfo* t = FindType(typeName);
+      if (!t) Fail(path, field, "unknown type in reference \"" + s + "\"");
+      found = it->second->GetComponent(*t);
+      if (!found) Fail(path, field, "object \"#" + id + "\" has no " + typeName);
+    }
+  } else {
+    Fail(path, field, "a reference is \"#id\", \"#id:Type\" or \"prefab:Name\", not \"" + s + "\"");
+  }
+  // An object where a component is wanted: take its component of that type.
+  if (type.accepts && !type.accepts(found)) {
+    if (auto* go = dynamic_cast<GameObject*>(found); go && type.target && type.target()) {
+      found = go->GetComponent(*type.target());
+    } else if (auto* comp = dynamic_cast<Component*>(found); comp && type.targetIsGameObject) {
+      found = comp->gameObject();
+    } else {
+      found = nullptr;
+    }
+    if (!found || !type.accepts(found))
+      Fail(path, field, "reference \"" + s + "\" has the wrong type");
+  }
+  return found;
+}
+
+void FileLoader::DecodeEvent(const json& v, EventBase& ev, const std::string& path,
+                             const std::string& field) {
+  if (!v.is_array()) Fail(path, field, "expected a list of calls");
+  ev.persistentCalls().clear();
+  for (const json& c : v) {
+    if (!c.is_object() || !c.contains("target") || !c.contains("method") ||
+        !c["method"].is_string()) {
+      Fail(path, field, "each call needs \"target\" and \"method\"");
+    }
+    for (auto it = c.begin(); it != c.end(); ++it) {
+      if (it.key() != "target" && it.key() != "method" && it.key() != "arg") {
+        Fail(path, field, "unknown key \"" + it.key() + "\" in a call");
+      }
+    }
+    static const ValueType kAnyRef = [] {
+      ValueType t;
+      t.kind = ValueKind::ObjectRef;
+      t.accepts = [](const Object*) { return true; };
+      return t;
+    }();
+    Object* target = ResolveRef(c["target"], kAnyRef, path, field);
+    const TypeInfo* tt = nullptr;
+    if (auto* comp = dynamic_cast<Component*>(target)) tt = comp->GetTypeInfo();
+    if (dynamic_cast<GameObject*>(target)) tt = TypeInfoOf<GameObject>();
+    const std::string method = c["method"].get<std::string>();
+    const MethodInfo* m = tt ? tt->FindMethod(method) : nullptr;
+    // "#id" names the object; a method it lacks is looked up on its components.
+    if (auto* go = dynamic_cast<GameObject*>(target); go && !m) {
+      for (Component* comp : go->components()) {
+        const TypeInfo* ct = comp->GetTypeInfo();
+        if (ct && (m = ct->FindMethod(method))) {
+          target = comp;
+          break;
+        }
+      }
+    }
+    if (!m) Fail(path, field, "no method \"" + method + "\" on the target");
+    PersistentCall call;
+    call.target = RefBase(target);
+    call.methodName = method;
+    call.method = m;
+    call.invoke = [](const PersistentCall& pc, const ArgValue& dynamicArg) {
+      Object* o = pc.target.GetObject();
+      if (!o) return;
+      const auto* mi = static_cast<const MethodInfo*>(pc.method);
+      mi->call(*o, std::holds_alternative<std::monostate>(pc.argument) ? dynamicArg : pc.argument);
+    };
+    if (c.contains("arg")) {
+      const json& a = c["arg"];
+      if (a.is_boolean())
+        call.argument = a.get<bool>();
+      else if (a.is_number_integer())
+        call.argument = IntArgument(a, path, field);
+      else if (a.is_number())
+        call.argument = a.get<float>();
+      else if (a.is_string() && m->arg == ArgKind::Object)
+        call.argument = RefBase(ResolveRef(a, kAnyRef, path, field));
+      else if (a.is_string())
+        call.argument = a.get<std::string>();
+      else
+        Fail(path, field, "a call argument is a bool, number, string or reference");
+      if (m->arg == ArgKind::None) Fail(path, field, "method \"" + method + "\" takes no argument");
+    }
+    ev.persistentCalls().push_back(std::move(call));
+  }
+}
+
+int FileLoader::IntArgument(const json& a, const std::string& path, const std::string& field) {
+  const bool fits = !(a.is_number_unsigned() && a.get<std::uint64_t>() > INT32_MAX) &&
+                    a.get<std::int64_t>() >= INT32_MIN && a.get<std::int64_t>() <= INT32_MAX;
+  if (!fits) Fail(path, field, "a call argument is out of the int range");
+  return static_cast<int>(a.get<std::int64_t>());
+}
+
+void FileLoader::Decode(const json& v, const ValueType& type, void* dst, const std::string& path,
+                        const std::string& field, int depth) {
+  if (depth > kMaxDepth) Fail(path, field, "values are nested too deeply");
+  float f[4];
+  switch (type.kind) {
+    case ValueKind::Bool:
+      if (!v.is_boolean()) Fail(path, field, "expected a bool");
+      type.setInt(dst, v.get<bool>() ? 1 : 0);
+      return;
+    case ValueKind::Int: {
+      if (!v.is_number_integer()) Fail(path, field, "expected an integer");
+      // Above every int64 is out of range for all fields (maxInt never exceeds it).
+      if (v.is_number_unsigned() && v.get<std::uint64_t>() > 0x7fffffffffffffffULL) {
+        Fail(path, field, "integer out of range");
+      }
+      const auto n = v.get<std::int64_t>();
+      if (n < type.minInt || n > type.maxInt) Fail(path, field, "integer out of range");
+      type.setInt(dst, n);
+      return;
+    }
+    case ValueKind::Float:
+      if (!v.is_number()) Fail(path, field, "expected a number");
+      type.setFloat(dst, v.get<double>());
+      return;
+    case ValueKind::String:
+      if (!v.is_string()) Fail(path, field, "expected a string");
+      *static_cast<std::string*>(dst) = v.get<std::string>();
+      return;
+    case ValueKind::Enum: {
+      const EnumInfo* info = TypeRegistry::Get().FindEnum(type.enumKey);
+      std::int64_t n = 0;
+      if (v.is_number_integer()) {
+        n = v.get<std::int64_t>();
+      } else if (v.is_string()) {
+        if (!info || !info->ValueOf(v.get<std::string>(), n)) {
+          Fail(path, field, "unknown enum value \"" + v.get<std::string>() + "\"");
+        }
+      } else {
+        Fail(path, field, "expected an enum name or number");
+      }
+      type.setInt(dst, n);
+      return;
+    }
+    case ValueKind::Vec2:
+      if (!ReadFloats(v, f, 2)) Fail(path, field, "expected [x, y]");
+      *static_cast<Vec2*>(dst) = {f[0], f[1]};
+      return;
+    case ValueKind::Vec3:
+      if (!ReadFloats(v, f, 3)) Fail(path, field, "expected [x, y, z]");
+      *static_cast<Vec3*>(dst) = {f[0], f[1], f[2]};
+      return;
+    case ValueKind::Vec4:
+      if (!ReadFloats(v, f, 4)) Fail(path, field, "expected [x, y, z, w]");
+      *static_cast<Vec4*>(dst) = {f[0], f[1], f[2], f[3]};
+      return;
+    case ValueKind::Quat:
+      if (!ReadFloats(v, f, 3)) Fail(path, field, "expected Euler degrees [x, y, z]");
+      *static_cast<Quat*>(dst) = math::Euler({f[0], f[1], f[2]});
+      return;
+    case ValueKind::Color:
+      *static_cast<Color*>(dst) = ReadColor(v, path, field);
+      return;
+    case ValueKind::LayerMask:
+      *static_cast<LayerMask*>(dst) = ReadMask(v, path, field);
+      return;
+    case ValueKind::ObjectRef: {
+      RefBase* r = type.asRef(dst);
+      *r = v.is_null() ? RefBase() : RefBase(ResolveRef(v, type, path, field));
+      return;
+    }
+    case ValueKind::List: {
+      if (!v.is_array()) Fail(path, field, "expected a list");
+      type.resize(dst, v.size());
+      for (std::size_t i = 0; i < v.size(); ++i) {
+        Decode(v[i], *type.element, type.at(dst, i), path, field + "[" + std::to_string(i) + "]",
+               depth + 1);
+      }
+      return;
+    }
+    case ValueKind::Record: {
+      if (!v.is_object()) Fail(path, field, "expected an object");
+      const TypeInfo* rec = type.record();
+      if (!rec) Fail(path, field, "record type is not registered");
+      for (auto it = v.begin(); it != v.end(); ++it) {
+        if (!rec->FindField(it.key())) Fail(path, field + "." + it.key(), "unknown field");
+      }
+      rec->ForEachField(dst, [&](const FieldInfo& fi, void* member) {
+        if (v.contains(fi.name)) {
+          Decode(v[fi.name], *fi.type, member, path, field + "." + fi.name, depth + 1);
+        }
+      });
+      return;
+    }
+    case ValueKind::Event:
+      DecodeEvent(v, *type.asEvent(dst), path, field);
+      return;
+    case ValueKind::Asset: {
+      if (v.is_null()) {
+        type.setAsset(dst, nullptr);
+        return;
+      }
+      const std::string prefix = type.assetPrefix + ":";
+      if (!v.is_string() || v.get<std::string>().rfind(prefix, 0) != 0) {
+        Fail(path, field, "expected \"" + prefix + "Name\"");
+      }
+      auto asset = Content::LoadAsset(type.assetPrefix, v.get<std::string>().substr(prefix.size()));
+      if (!asset) Fail(path, field, asset.error().message);
+      type.setAsset(dst, std::move(asset.value()));
+      return;
+    }
+  }
+}
+
+Color FileLoader::ReadColor(const json& v, const std::string& path, const std::string& field) {
+  if (v.is_array() && (v.size() == 3 || v.size() == 4)) {
+    float c[4] = {0, 0, 0, 1};
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      if (!v[i].is_number()) Fail(path, field, "expected [r, g, b, a]");
+      c[i] = v[i].get<float>();
+    }
+    return {c[0], c[1], c[2], c[3]};
+  }
+  if (v.is_string()) {
+    const std::string s = v.get<std::string>();
+    if ((s.size() == 7 || s.size() == 9) && s[0] == '#') {
+      unsigned bytes[4] = {0, 0, 0, 255};
+      for (std::size_t i = 0; i + 1 < s.size(); i += 2) {
+        const std::string hex = s.substr(i + 1, 2);
+        if (hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) break;
+        bytes[i / 2] = static_cast<unsigned>(std::stoul(hex, nullptr, 16));
+        if (i + 3 >= s.size()) {
+          return {bytes[0] / 255.f, bytes[1] / 255.f, bytes[2] / 255.f, bytes[3] / 255.f};
+        }
+      }
+    }
+  }
+  Fail(path, field, "expected [r, g, b, a] or \"#RRGGBB\"");
+}
+
+LayerMask FileLoader::ReadMask(const json& v, const std::string& path, const std::string& field) {
+  if (v.is_number_unsigned() && v.get<std::uint64_t>() <= 0xffffffffULL) {
+    return LayerMask(static_cast<std::uint32_t>(v.get<std::uint64_t>()));
+  }
+  if (v.is_number_integer() && v.get<std::int64_t>() == -1) return LayerMask::Everything();
+  if (v.is_array()) {
+    LayerMask m;
+    for (const json& l : v) {
+      const int layer = LayerOf(l);
+      if (layer < 0) Fail(path, field, "unknown layer in mask");
+      m.value |= 1u << layer;
+    }
+    return m;
+  }
+  Fail(path, field, "expected a mask number or a list of layers");
+}
+
+}  // namespace engine::content_internal
