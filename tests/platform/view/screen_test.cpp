@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/input/screen.h"
+#include "platform/view/screen.h"
 #include "support/world.h"
 
 namespace engine::testing {
