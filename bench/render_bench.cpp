@@ -20,8 +20,6 @@
 
 #include "platform/app/application.h"
 #include "platform/content/content.h"
-#include "platform/input/screen.h"
-#include "platform/render/camera.h"
 #include "platform/render/line_renderer.h"
 #include "platform/render/mesh_filter.h"
 #include "platform/render/offscreen_backend.h"
@@ -29,6 +27,8 @@
 #include "platform/render/render_system.h"
 #include "platform/runtime/engine.h"
 #include "platform/scene/game_object.h"
+#include "platform/view/camera.h"
+#include "platform/view/screen.h"
 
 namespace {
 

@@ -12,18 +12,18 @@
 #include "main/autoplay.h"
 #include "platform/app/application.h"
 #include "platform/app/data_folder_lock.h"
+#include "platform/app/debug_overlay.h"
+#include "platform/app/desktop_window.h"
 #include "platform/content/content.h"
 #include "platform/input/input.h"
 #include "platform/input/key_code.h"
-#include "platform/input/screen.h"
 #include "platform/prefs/prefs.h"
-#include "platform/render/debug_overlay.h"
-#include "platform/render/desktop_window.h"
 #include "platform/render/offscreen_backend.h"
 #include "platform/render/render_system.h"
 #include "platform/runtime/engine.h"
 #include "platform/runtime/time.h"
 #include "platform/scene/scene.h"
+#include "platform/view/screen.h"
 
 namespace orchard {
 namespace {

@@ -17,9 +17,9 @@
 #include "gameplay_fixture.h"
 #include "platform/camera/camera_brain.h"
 #include "platform/camera/virtual_camera.h"
-#include "platform/render/camera.h"
 #include "platform/render/offscreen_backend.h"
 #include "platform/render/render_system.h"
+#include "platform/view/camera.h"
 #include "shell/settings_keys.h"
 
 namespace gameplay_testing {

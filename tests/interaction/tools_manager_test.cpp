@@ -23,10 +23,10 @@
 #include "platform/anim/anim.h"
 #include "platform/content/content.h"
 #include "platform/physics/physics.h"
-#include "platform/render/camera.h"
 #include "platform/scene/transform.h"
 #include "platform/ui/button.h"
 #include "platform/ui/event_trigger.h"
+#include "platform/view/camera.h"
 #include "support/world.h"
 #include "weapons/gun_inventory.h"
 

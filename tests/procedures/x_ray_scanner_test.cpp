@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/input/screen.h"
 #include "platform/physics/physics.h"
-#include "platform/render/camera.h"
 #include "platform/render/offscreen_backend.h"
 #include "platform/render/render_system.h"
 #include "platform/scene/game_object.h"
+#include "platform/view/camera.h"
+#include "platform/view/screen.h"
 #include "procedures/hand_procedure_fixture.h"
 #include "procedures/scanner_tester.h"
 #include "procedures/x_ray_layer_reveal.h"

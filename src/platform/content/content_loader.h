@@ -14,9 +14,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/app/application.h"
 #include "platform/content/content.h"
 #include "platform/content/type_registry.h"
+#include "platform/runtime/folders.h"
 #include "platform/runtime/result.h"
 #include "platform/scene/object.h"
 
@@ -39,7 +39,7 @@ class ContentError : public std::runtime_error {
 };
 
 struct ContentState {
-  std::filesystem::path root = Application::DefaultContentDir();
+  std::filesystem::path root = Folders::DefaultContentDir();
   std::unordered_map<std::string, Ref<GameObject>> prefabs;
   std::unordered_map<std::string, AssetLoader> loaders;
   std::unordered_map<std::string, std::shared_ptr<void>> assets;

@@ -1,6 +1,5 @@
 #include "platform/runtime/engine.h"
 
-#include "platform/app/application.h"
 #include "platform/runtime/random.h"
 #include "platform/scene/game_object.h"
 
@@ -33,8 +32,7 @@ Engine::Engine(EngineConfig config)
   detail::gFrameSerial = 0;
   startTime_ = lastTime_ = clock_->Now();
   Random::InitState(config.seed);
-  Application::ResetQuit();
-  if (!config.dataDir.empty()) Application::SetPersistentDataPath(config.dataDir);
+  if (!config.dataDir.empty()) Folders::SetDataDir(config.dataDir);
   persistentScene_ = &CreateScene(kPersistentSceneName, -1);
   persistentScene_->loaded_ = true;
   activeScene_ = &CreateScene("Untitled", -1);

@@ -18,7 +18,7 @@
 #include <typeindex>
 #include <vector>
 
-#include "platform/app/application.h"
+#include "platform/runtime/folders.h"
 #include "platform/runtime/routine.h"
 #include "platform/runtime/time.h"
 #include "platform/scene/object.h"
@@ -52,8 +52,8 @@ class EngineSystem {
 struct EngineConfig {
   /// Null: a manual clock the caller advances (tests, headless runs).
   std::unique_ptr<Clock> clock;
-  std::filesystem::path contentDir = Application::DefaultContentDir();
-  /// Empty: keep the application's current data folder.
+  std::filesystem::path contentDir = Folders::DefaultContentDir();
+  /// Empty: keep the current data folder (Folders::dataDir).
   std::filesystem::path dataDir;
   std::uint64_t seed = 0;
 };

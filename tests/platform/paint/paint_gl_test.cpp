@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/input/screen.h"
 #include "platform/paint/paint.h"
-#include "platform/render/camera.h"
 #include "platform/render/mesh_filter.h"
 #include "platform/render/offscreen_backend.h"
 #include "platform/render/render_system.h"
 #include "platform/render/renderer.h"
+#include "platform/view/camera.h"
+#include "platform/view/screen.h"
 #include "support/world.h"
 
 namespace engine {

@@ -5,8 +5,6 @@
 
 #include <cmath>
 
-#include "platform/input/screen.h"
-#include "platform/render/camera.h"
 #include "platform/render/gl_context.h"
 #include "platform/render/line_renderer.h"
 #include "platform/render/mesh_filter.h"
@@ -18,6 +16,8 @@
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
+#include "platform/view/camera.h"
+#include "platform/view/screen.h"
 #include "support/world.h"
 
 namespace engine {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/anim/anim.h"
-#include "platform/render/camera.h"
 #include "platform/render/line_renderer.h"
 #include "platform/render/mesh_filter.h"
 #include "platform/render/outline.h"
@@ -11,6 +10,7 @@
 #include "platform/render/render_system.h"
 #include "platform/render/skinned_mesh_renderer.h"
 #include "platform/runtime/random.h"
+#include "platform/view/camera.h"
 #include "support/world.h"
 
 namespace engine {

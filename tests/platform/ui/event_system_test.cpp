@@ -8,7 +8,7 @@
 #include "platform/content/type_registry.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
-#include "platform/render/camera.h"
+#include "platform/view/camera.h"
 #include "ui_test_util.h"
 
 namespace engine::ui::testing {

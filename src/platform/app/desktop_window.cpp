@@ -1,4 +1,4 @@
-#include "platform/render/desktop_window.h"
+#include "platform/app/desktop_window.h"
 
 #include <SDL.h>
 #include <dlfcn.h>
@@ -9,9 +9,9 @@
 #include "platform/app/application.h"
 #include "platform/input/input.h"
 #include "platform/input/input_injector.h"
-#include "platform/input/screen.h"
 #include "platform/runtime/engine.h"
 #include "platform/runtime/log.h"
+#include "platform/view/screen.h"
 
 namespace engine::render {
 namespace {
