@@ -46,10 +46,13 @@ struct Fixture {
   std::string error;
 
   Fixture() : engine(std::make_unique<Engine>()) {
-    auto b = render::OffscreenBackend::Create(kWidth, kHeight, error);
-    if (!b) return;
-    backend = b.get();
-    render::RenderSystem::Get().SetBackend(std::move(b));
+    auto b = render::OffscreenBackend::Create(kWidth, kHeight);
+    if (!b) {
+      error = b.error().message;
+      return;
+    }
+    backend = b.value().get();
+    render::RenderSystem::Get().SetBackend(std::move(b.value()));
     Screen::SetResolution(kWidth, kHeight);
     if (gClinic) {
       if (!Content::Mount(Application::DefaultContentDir())) error = "content did not mount";

@@ -158,11 +158,10 @@ TEST_F(ScannerInTheClinicTest, HoldingTheScannerOverThePatientShowsTheXRayView) 
 // The picture itself: the fruit's core, inside the closed body, shows only in the X-ray view.
 TEST_F(ScannerInTheClinicTest, TheXRayPictureShowsTheCoreInsideTheBody) {
   constexpr int kW = 640, kH = 360;
-  std::string error;
-  auto backend = engine::render::OffscreenBackend::Create(kW, kH, error);
-  if (!backend) GTEST_SKIP() << "no OpenGL context on this machine: " << error;
-  engine::render::OffscreenBackend* shot = backend.get();
-  engine::render::RenderSystem::Get().SetBackend(std::move(backend));
+  auto backend = engine::render::OffscreenBackend::Create(kW, kH);
+  if (!backend) GTEST_SKIP() << "no OpenGL context on this machine: " << backend.error().message;
+  engine::render::OffscreenBackend* shot = backend.value().get();
+  engine::render::RenderSystem::Get().SetBackend(std::move(backend.value()));
   engine::Screen::SetResolution(kW, kH);
 
   Bring("Patient_Pear");

@@ -175,6 +175,13 @@ class Engine {
   void TearDownComponent(Component& c);
   void ProcessDestroys();
   void ProcessSceneLoads();
+  // One step of a scene operation this frame; false while it waits for the next frame.
+  bool AdvanceSceneOp(AsyncOperation::State& op);
+  void UnloadNamedScene(AsyncOperation::State& op);
+  void StageScene(AsyncOperation::State& op);
+  void ActivateStagedScene(AsyncOperation::State& op);
+  // Every operation ends here: done, the scene's own event if it loaded, then its callback.
+  void FinishSceneOp(const std::shared_ptr<AsyncOperation::State>& op);
   void UnloadScene(Scene& scene);
   void RemoveSceneIfEmpty(Scene& scene);
   static void CollectPostOrder(GameObject& go, std::vector<GameObject*>& out);
