@@ -9,8 +9,7 @@
 #include <sstream>
 #include <tuple>
 
-#include "platform/content/content.h"
-#include "platform/media/content_file.h"
+#include "platform/content/asset_file.h"
 #include "platform/serial/file_io.h"
 
 namespace engine {
@@ -350,7 +349,7 @@ std::vector<Vec3> Mesh::BlendedVertices(const std::vector<float>& weights) const
 
 serial::Result<std::shared_ptr<Mesh>> LoadMeshAsset(std::string_view name) {
   if (auto primitive = Mesh::PrimitiveByName(name)) return Mesh::CreatePrimitive(*primitive);
-  auto path = media::ContentAssetPath("models", name, ".obj");
+  auto path = ContentAssetPath("models", name, ".obj");
   if (!path) return path.error();
   std::error_code ec;
   if (!std::filesystem::exists(path.value(), ec)) {
@@ -395,18 +394,8 @@ serial::Result<std::shared_ptr<Mesh>> LoadMeshAsset(std::string_view name) {
 
 namespace {
 
-[[maybe_unused]] const bool kMeshLoaderRegistered = [] {
-  Content::RegisterAssetLoader(
-      Mesh::kAssetPrefix, [](const std::string& name, std::string& error) -> std::shared_ptr<void> {
-        auto mesh = LoadMeshAsset(name);
-        if (!mesh) {
-          error = mesh.error().message;
-          return nullptr;
-        }
-        return mesh.value();
-      });
-  return true;
-}();
+[[maybe_unused]] const bool kMeshLoaderRegistered =
+    RegisterAssetKind(Mesh::kAssetPrefix, LoadMeshAsset);
 
 }  // namespace
 }  // namespace engine
