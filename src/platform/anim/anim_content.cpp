@@ -23,6 +23,7 @@
 //   or an override set: { "base": "Hands", "overrides": { "HandIdle": "HandIdleGloved" } }.
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 #include "platform/anim/anim.h"
@@ -34,6 +35,7 @@ namespace engine {
 namespace {
 
 using json = json_reader::Json;
+
 constexpr std::size_t kMaxFileBytes = 16u << 20;
 constexpr int kMaxOverrideDepth = 16;
 

@@ -6,7 +6,8 @@
 //
 //   AssetResult<Texture> LoadTextureAsset(std::string_view name) {
 //     static const AssetKind<Texture> kKind{"texture", "textures",
-//         {{".png", Texture::kMaxBytes, DecodePng}, {".tex.json", 64 * 1024, ParseDescription}}};
+//         {{".png", Texture::kMaxBytes, Labelled<Texture>(LoadImageFromMemory)},
+//          {".tex.json", 64 * 1024, AsText<Texture>(Texture::Parse)}}};
 //     return LoadAssetFile(kKind, name);
 //   }
 //   const bool kRegistered = RegisterAssetKind(Texture::kAssetPrefix, LoadTextureAsset);
@@ -102,8 +103,9 @@ AssetResult<T> LoadAssetFile(const AssetKind<T>& kind, std::string_view name) {
   auto file = detail::FindAssetFile(kind.folder, name, specs);
   if (!file) return file.error();
   const detail::FoundAssetFile& found = file.value();
-  if (!found.missing.empty() && !kind.fallback)
+  if (!found.missing.empty() && !kind.fallback) {
     return detail::NoAsset(kind.noun, name, found.missing);
+  }
   AssetResult<T> asset = found.missing.empty()
                              ? kind.formats[found.format].decode(found.bytes, found.path.string())
                              : kind.fallback(name);
