@@ -182,16 +182,9 @@ void DecodeField(const json& v, const ValueType& type, void* dst, const std::str
     case ValueKind::Bool:
       type.setInt(dst, ToBool(v, place) ? 1 : 0);
       return;
-    case ValueKind::Int: {
-      if (!v.is_number_integer()) Fail(place, "expected an integer");
-      if (v.is_number_unsigned() && v.get<std::uint64_t>() > 0x7fffffffffffffffULL) {
-        Fail(place, "integer out of range");
-      }
-      const auto n = v.get<std::int64_t>();
-      if (n < type.minInt || n > type.maxInt) Fail(place, "integer out of range");
-      type.setInt(dst, n);
+    case ValueKind::Int:
+      type.setInt(dst, ToInteger(v, place, type.minInt, type.maxInt));
       return;
-    }
     case ValueKind::Float:
       if (!v.is_number() || !std::isfinite(v.get<double>())) Fail(place, "expected a number");
       type.setFloat(dst, v.get<double>());
