@@ -41,14 +41,6 @@ constexpr int kMaxOverrideDepth = 16;
 
 using namespace json_reader;
 
-/// The asset, or null with the reason in `error`, as the public loaders answer.
-template <class T>
-std::shared_ptr<T> ValueOr(serial::Result<std::shared_ptr<T>> result, std::string& error) {
-  if (result) return std::move(result.value());
-  error = result.error().message;
-  return nullptr;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Clips
 // ---------------------------------------------------------------------------------------------
@@ -409,8 +401,7 @@ AssetResult<AnimatorController> ParseController(std::string_view text, std::stri
                   [&](const Json& root) { return ReadController(root, overrideDepth); });
 }
 
-std::shared_ptr<void> LoadControllerFile(const std::string& name, std::string& error,
-                                         int overrideDepth);
+AssetResult<AnimatorController> LoadControllerFile(std::string_view name, int overrideDepth);
 
 // `overrideDepth` counts the override sets above this one in the load, so sets that name each
 // other as their base end in an error instead of unbounded recursion.
@@ -418,10 +409,9 @@ std::shared_ptr<AnimatorController> ReadOverrideSet(const json& root, int overri
   CheckKeys(root, "", {"base", "overrides"});
   const std::string baseName = ToString(Required(root, "base", ""), "base");
   if (overrideDepth >= kMaxOverrideDepth) Fail("base", "override sets nest too deeply (a cycle?)");
-  auto base = ReadAsset<AnimatorController>(AnimatorController::kAssetPrefix, baseName, "base",
-                                            [overrideDepth](const std::string& n, std::string& e) {
-                                              return LoadControllerFile(n, e, overrideDepth + 1);
-                                            });
+  auto base = ReadAsset<AnimatorController>(
+      AnimatorController::kAssetPrefix, baseName, "base",
+      [overrideDepth](const std::string& n) { return LoadControllerFile(n, overrideDepth + 1); });
   AnimatorOverride set;
   set.controller = base;
   if (const json* o = Optional(root, "overrides")) {
@@ -443,16 +433,11 @@ std::shared_ptr<AnimatorController> ReadController(const json& root, int overrid
 
 AssetResult<AnimationClip> LoadClipFile(std::string_view name) {
   static const AssetKind<AnimationClip> kKind{
-      "clip",
-      "anim",
-      {{".clip.json", kMaxFileBytes, AsText<AnimationClip>([](auto text, auto label) {
-          return ReadJson(text, label, ReadClip);
-        })}}};
+      "clip", "anim", {{".clip.json", kMaxFileBytes, AsText<AnimationClip>(AnimationClip::Parse)}}};
   return LoadAssetFile(kKind, name);
 }
 
-std::shared_ptr<void> LoadControllerFile(const std::string& name, std::string& error,
-                                         int overrideDepth) {
+AssetResult<AnimatorController> LoadControllerFile(std::string_view name, int overrideDepth) {
   const AssetKind<AnimatorController> kind{
       "animator controller",
       "anim",
@@ -460,14 +445,13 @@ std::shared_ptr<void> LoadControllerFile(const std::string& name, std::string& e
         AsText<AnimatorController>([overrideDepth](std::string_view text, std::string_view label) {
           return ParseController(text, label, overrideDepth);
         })}}};
-  return ValueOr(LoadAssetFile(kind, name), error);
+  return LoadAssetFile(kind, name);
 }
 
 [[maybe_unused]] const bool kLoadersRegistered = [] {
-  RegisterAssetKind(AnimationClip::kAssetPrefix, LoadClipFile);
-  Content::RegisterAssetLoader(
-      AnimatorController::kAssetPrefix,
-      [](const std::string& n, std::string& e) { return LoadControllerFile(n, e, 0); });
+  Content::RegisterAssetLoader(AnimationClip::kAssetPrefix, LoadClipFile);
+  Content::RegisterAssetLoader(AnimatorController::kAssetPrefix,
+                               [](const std::string& n) { return LoadControllerFile(n, 0); });
   return true;
 }();
 
@@ -476,15 +460,14 @@ std::shared_ptr<void> LoadControllerFile(const std::string& name, std::string& e
 ORCHARD_REGISTER_TYPE(StateMachineBehaviour, "StateMachineBehaviour")
 ORCHARD_REGISTER_TYPE(BlendShapeWeights, "BlendShapeWeights")
 
-std::shared_ptr<AnimationClip> AnimationClip::Parse(std::string_view text, std::string_view label,
-                                                    std::string& error) {
-  return ValueOr(ReadJson(text, label, ReadClip), error);
+Result<std::shared_ptr<AnimationClip>> AnimationClip::Parse(std::string_view text,
+                                                            std::string_view label) {
+  return ReadJson(text, label, ReadClip);
 }
 
-std::shared_ptr<AnimatorController> AnimatorController::Parse(std::string_view text,
-                                                              std::string_view label,
-                                                              std::string& error) {
-  return ValueOr(ParseController(text, label, 0), error);
+Result<std::shared_ptr<AnimatorController>> AnimatorController::Parse(std::string_view text,
+                                                                      std::string_view label) {
+  return ParseController(text, label, 0);
 }
 
 int AnimatorController::FindState(std::string_view state) const {

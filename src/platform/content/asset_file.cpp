@@ -12,19 +12,18 @@ bool IsSafeAssetName(std::string_view name) {
   return true;
 }
 
-serial::Result<std::filesystem::path> ContentAssetPath(std::string_view folder,
-                                                       std::string_view name,
-                                                       std::string_view suffix) {
+Result<std::filesystem::path> ContentAssetPath(std::string_view folder, std::string_view name,
+                                               std::string_view suffix) {
   if (!IsSafeAssetName(name)) {
-    return serial::Error{"invalid asset name \"" + std::string(name) + "\""};
+    return Error{"invalid asset name \"" + std::string(name) + "\""};
   }
   return Content::root() / folder / (std::string(name) + std::string(suffix));
 }
 
 namespace detail {
 
-serial::Result<FoundAssetFile> FindAssetFile(std::string_view folder, std::string_view name,
-                                             std::span<const AssetFileSpec> specs) {
+Result<FoundAssetFile> FindAssetFile(std::string_view folder, std::string_view name,
+                                     std::span<const AssetFileSpec> specs) {
   FoundAssetFile found;
   std::vector<std::string> tried;
   for (std::size_t i = 0; i < specs.size(); ++i) {
@@ -53,19 +52,8 @@ serial::Result<FoundAssetFile> FindAssetFile(std::string_view folder, std::strin
   return found;
 }
 
-serial::Error NoAsset(std::string_view noun, std::string_view name, const std::string& why) {
-  return serial::Error{"no " + std::string(noun) + " \"" + std::string(name) + "\": " + why};
-}
-
-void RegisterLoader(const std::string& prefix,
-                    std::function<serial::Result<std::shared_ptr<void>>(std::string_view)> load) {
-  Content::RegisterAssetLoader(
-      prefix, [load = std::move(load)](const std::string& name, std::string& error) {
-        auto asset = load(name);
-        if (asset) return std::move(asset.value());
-        error = asset.error().message;
-        return std::shared_ptr<void>();
-      });
+Error NoAsset(std::string_view noun, std::string_view name, const std::string& why) {
+  return Error{"no " + std::string(noun) + " \"" + std::string(name) + "\": " + why};
 }
 
 }  // namespace detail

@@ -10,7 +10,7 @@
 //          {".tex.json", 64 * 1024, AsText<Texture>(Texture::Parse)}}};
 //     return LoadAssetFile(kKind, name);
 //   }
-//   const bool kRegistered = RegisterAssetKind(Texture::kAssetPrefix, LoadTextureAsset);
+//   Content::RegisterAssetLoader(Texture::kAssetPrefix, LoadTextureAsset);
 
 #include <cstdint>
 #include <filesystem>
@@ -22,20 +22,19 @@
 #include <vector>
 
 #include "platform/content/content.h"
-#include "platform/serial/result.h"
+#include "platform/runtime/result.h"
 
 namespace engine {
 
 template <class T>
-using AssetResult = serial::Result<std::shared_ptr<T>>;
+using AssetResult = Result<std::shared_ptr<T>>;
 
 /// A plain file name: no folders, no leading dot, no control characters.
 bool IsSafeAssetName(std::string_view name);
 
 /// content/<folder>/<name><suffix>, or an error when the name is not safe.
-serial::Result<std::filesystem::path> ContentAssetPath(std::string_view folder,
-                                                       std::string_view name,
-                                                       std::string_view suffix);
+Result<std::filesystem::path> ContentAssetPath(std::string_view folder, std::string_view name,
+                                               std::string_view suffix);
 
 /// One file format of an asset kind.
 template <class T>
@@ -69,11 +68,9 @@ struct AssetFileSpec {
   std::size_t maxBytes;
 };
 
-serial::Result<FoundAssetFile> FindAssetFile(std::string_view folder, std::string_view name,
-                                             std::span<const AssetFileSpec> specs);
-serial::Error NoAsset(std::string_view noun, std::string_view name, const std::string& why);
-void RegisterLoader(const std::string& prefix,
-                    std::function<serial::Result<std::shared_ptr<void>>(std::string_view)> load);
+Result<FoundAssetFile> FindAssetFile(std::string_view folder, std::string_view name,
+                                     std::span<const AssetFileSpec> specs);
+Error NoAsset(std::string_view noun, std::string_view name, const std::string& why);
 
 }  // namespace detail
 
@@ -82,7 +79,7 @@ template <class T, class Decode>
 auto Labelled(Decode decode) {
   return [decode](std::span<const std::uint8_t> bytes, std::string_view label) -> AssetResult<T> {
     AssetResult<T> asset = decode(bytes);
-    if (!asset) return serial::Error{std::string(label) + ": " + asset.error().message};
+    if (!asset) return Error{std::string(label) + ": " + asset.error().message};
     return asset;
   };
 }
@@ -114,18 +111,6 @@ AssetResult<T> LoadAssetFile(const AssetKind<T>& kind, std::string_view name) {
   }
   if (asset) asset.value()->name = std::string(name);
   return asset;
-}
-
-/// Serves `prefix:` assets from `load` through the content cache; true, for a static initialiser.
-template <class T>
-bool RegisterAssetKind(const std::string& prefix, AssetResult<T> (*load)(std::string_view name)) {
-  detail::RegisterLoader(prefix,
-                         [load](std::string_view name) -> serial::Result<std::shared_ptr<void>> {
-                           auto asset = load(name);
-                           if (!asset) return asset.error();
-                           return std::shared_ptr<void>(std::move(asset.value()));
-                         });
-  return true;
 }
 
 }  // namespace engine

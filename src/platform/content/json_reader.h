@@ -25,8 +25,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/content/content.h"
+#include "platform/runtime/result.h"
 #include "platform/scene/math.h"
-#include "platform/serial/result.h"
 
 namespace engine::json_reader {
 
@@ -105,24 +105,25 @@ Color OptColor(const Json& obj, std::string_view key, const std::string& place, 
 template <class T>
 std::shared_ptr<T> ReadAsset(const std::string& prefix, const std::string& name,
                              const std::string& place, const AssetLoader& loader = {}) {
-  std::string error;
-  auto asset = loader ? Content::LoadAsset(prefix, name, error, loader)
-                      : Content::LoadAsset(prefix, name, error);
-  if (!asset) Fail(place, error.empty() ? "cannot load \"" + prefix + ":" + name + "\"" : error);
-  return std::static_pointer_cast<T>(asset);
+  auto asset = loader ? Content::LoadAsset(prefix, name, loader) : Content::LoadAsset(prefix, name);
+  if (!asset) {
+    const std::string& why = asset.error().message;
+    Fail(place, why.empty() ? "cannot load \"" + prefix + ":" + name + "\"" : why);
+  }
+  return std::static_pointer_cast<T>(std::move(asset).value());
 }
 
 /// Parses `text` and hands its root to `read`; what `read` returns is the result, and any failure
 /// comes back as "<label>: <place>: <message>".
 template <class Read>
 auto ReadJson(std::string_view text, std::string_view label, Read&& read)
-    -> serial::Result<std::decay_t<std::invoke_result_t<Read&, const Json&>>> {
+    -> Result<std::decay_t<std::invoke_result_t<Read&, const Json&>>> {
   try {
     return read(ParseJson(text));
   } catch (const JsonError& e) {
-    return serial::Error{std::string(label) + ": " + e.what()};
+    return Error{std::string(label) + ": " + e.what()};
   } catch (const Json::exception& e) {  // a reader that forgot a type check: still an error
-    return serial::Error{std::string(label) + ": " + e.what()};
+    return Error{std::string(label) + ": " + e.what()};
   }
 }
 

@@ -6,7 +6,7 @@
 namespace engine {
 namespace {
 
-using SpriteResult = serial::Result<std::shared_ptr<Sprite>>;
+using SpriteResult = Result<std::shared_ptr<Sprite>>;
 
 constexpr std::size_t kMaxDescriptionBytes = 64 * 1024;
 
@@ -75,19 +75,19 @@ SpriteResult LoadSpriteAsset(std::string_view name) {
       "sprites",
       {{".sprite.json", kMaxDescriptionBytes, AsText<Sprite>(Sprite::Parse)}},
       [](std::string_view whole) -> SpriteResult {
-        std::string error;
-        auto texture = std::static_pointer_cast<Texture>(
-            Content::LoadAsset(Texture::kAssetPrefix, std::string(whole), error));
-        if (!texture) return serial::Error{error};
-        return Sprite::FromTexture(std::move(texture));
+        auto texture = Content::Load<Texture>(std::string(whole));
+        if (!texture) return texture.error();
+        return Sprite::FromTexture(std::move(texture).value());
       }};
   return LoadAssetFile(kKind, name);
 }
 
 namespace {
 
-[[maybe_unused]] const bool kSpriteLoaderRegistered =
-    RegisterAssetKind(Sprite::kAssetPrefix, LoadSpriteAsset);
+[[maybe_unused]] const bool kSpriteLoaderRegistered = [] {
+  Content::RegisterAssetLoader(Sprite::kAssetPrefix, LoadSpriteAsset);
+  return true;
+}();
 
 }  // namespace
 }  // namespace engine

@@ -12,7 +12,7 @@
 namespace engine {
 namespace {
 
-using TextureResult = serial::Result<std::shared_ptr<Texture>>;
+using TextureResult = Result<std::shared_ptr<Texture>>;
 
 constexpr std::size_t kMaxDescriptionBytes = 64 * 1024;
 
@@ -38,7 +38,7 @@ std::uint8_t ToByte(float v) {
 }  // namespace
 
 TextureResult Texture::Solid(int width, int height, Color color) {
-  if (std::string bad = CheckSize(width, height); !bad.empty()) return serial::Error{bad};
+  if (std::string bad = CheckSize(width, height); !bad.empty()) return Error{bad};
   auto tex = std::make_shared<Texture>();
   tex->width = width;
   tex->height = height;
@@ -126,16 +126,16 @@ std::string CheckPngHeader(std::span<const std::uint8_t> bytes) {
 }  // namespace
 
 TextureResult LoadImageFromMemory(std::span<const std::uint8_t> bytes) {
-  if (bytes.empty()) return serial::Error{"image: no bytes"};
+  if (bytes.empty()) return Error{"image: no bytes"};
   if (bytes.size() > Texture::kMaxBytes) {
-    return serial::Error{"image: " + std::to_string(bytes.size()) + " bytes, over the limit of " +
-                         std::to_string(Texture::kMaxBytes)};
+    return Error{"image: " + std::to_string(bytes.size()) + " bytes, over the limit of " +
+                 std::to_string(Texture::kMaxBytes)};
   }
-  if (std::string bad = CheckPngHeader(bytes); !bad.empty()) return serial::Error{"image: " + bad};
+  if (std::string bad = CheckPngHeader(bytes); !bad.empty()) return Error{"image: " + bad};
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
-    return serial::Error{std::string("image: cannot decode (") + image.message + ")"};
+    return Error{std::string("image: cannot decode (") + image.message + ")"};
   }
   image.format = PNG_FORMAT_RGBA;
   auto tex = std::make_shared<Texture>();
@@ -145,7 +145,7 @@ TextureResult LoadImageFromMemory(std::span<const std::uint8_t> bytes) {
   if (!png_image_finish_read(&image, nullptr, tex->pixels.data(), 0, nullptr)) {
     const std::string why = image.message;
     png_image_free(&image);
-    return serial::Error{"image: cannot decode (" + why + ")"};
+    return Error{"image: cannot decode (" + why + ")"};
   }
   return tex;
 }
@@ -161,8 +161,10 @@ TextureResult LoadTextureAsset(std::string_view name) {
 
 namespace {
 
-[[maybe_unused]] const bool kTextureLoaderRegistered =
-    RegisterAssetKind(Texture::kAssetPrefix, LoadTextureAsset);
+[[maybe_unused]] const bool kTextureLoaderRegistered = [] {
+  Content::RegisterAssetLoader(Texture::kAssetPrefix, LoadTextureAsset);
+  return true;
+}();
 
 }  // namespace
 }  // namespace engine

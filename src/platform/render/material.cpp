@@ -78,8 +78,7 @@ void Material::SetShader(std::string shader) {
   ++revision_;
 }
 
-serial::Result<std::shared_ptr<Material>> Material::Parse(std::string_view text,
-                                                          std::string_view label) {
+Result<std::shared_ptr<Material>> Material::Parse(std::string_view text, std::string_view label) {
   return json_reader::ReadJson(text, label, ReadMaterial);
 }
 
@@ -162,8 +161,10 @@ void Material::SetTexture(std::string_view p, std::shared_ptr<Texture> texture) 
 
 namespace {
 
-[[maybe_unused]] const bool kMaterialLoaderRegistered =
-    RegisterAssetKind(Material::kAssetPrefix, LoadMaterialAsset);
+[[maybe_unused]] const bool kMaterialLoaderRegistered = [] {
+  Content::RegisterAssetLoader(Material::kAssetPrefix, LoadMaterialAsset);
+  return true;
+}();
 
 }  // namespace
 }  // namespace engine

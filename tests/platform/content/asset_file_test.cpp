@@ -19,7 +19,7 @@ struct Widget {
 };
 
 AssetResult<Widget> Decode(std::string_view from, std::string_view text, std::string_view label) {
-  if (text == "bad") return serial::Error{std::string(label) + ": bad widget"};
+  if (text == "bad") return Error{std::string(label) + ": bad widget"};
   return std::make_shared<Widget>(Widget{"", std::string(text), std::string(from)});
 }
 
@@ -85,7 +85,7 @@ TEST_F(AssetFileTest, FailuresNameTheAssetAndTheFiles) {
 TEST_F(AssetFileTest, AFallbackStandsInForAMissingFileAndItsFailureIsAdded) {
   AssetKind<Widget> kind{"widget", "widgets", {kWidgets.formats[1]}, [](std::string_view name) {
                            if (name == "Spare") return Decode("fallback", "spare", "");
-                           return AssetResult<Widget>(serial::Error{"no spare either"});
+                           return AssetResult<Widget>(Error{"no spare either"});
                          }};
   auto spare = LoadAssetFile(kind, "Spare");
   ASSERT_TRUE(spare) << spare.error().message;
@@ -97,16 +97,16 @@ TEST_F(AssetFileTest, AFallbackStandsInForAMissingFileAndItsFailureIsAdded) {
             "no widget \"None\": " + Path("None.w.json") + " does not exist and no spare either");
 }
 
-TEST_F(AssetFileTest, ARegisteredKindServesItsPrefixThroughTheCache) {
+TEST_F(AssetFileTest, ALoaderServesItsPrefixThroughTheCache) {
   Write("Once.w.json", "text");
-  ASSERT_TRUE(RegisterAssetKind<Widget>(
-      "widget", [](std::string_view name) { return LoadAssetFile(kWidgets, name); }));
-  std::string error;
-  auto first = Content::LoadAsset("widget", "Once", error);
-  ASSERT_TRUE(first) << error;
-  EXPECT_EQ(Content::LoadAsset("widget", "Once", error), first);
-  EXPECT_FALSE(Content::LoadAsset("widget", "None", error));
-  EXPECT_EQ(error.rfind("no widget \"None\": ", 0), 0u) << error;
+  Content::RegisterAssetLoader(
+      "widget", [](const std::string& name) { return LoadAssetFile(kWidgets, name); });
+  auto first = Content::LoadAsset("widget", "Once");
+  ASSERT_TRUE(first) << first.error().message;
+  EXPECT_EQ(Content::LoadAsset("widget", "Once").value(), first.value());
+  auto none = Content::LoadAsset("widget", "None");
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().message.rfind("no widget \"None\": ", 0), 0u) << none.error().message;
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ Lamp ReadLamp(const Json& doc) {
   return lamp;
 }
 
-serial::Result<Lamp> Parse(std::string_view text) { return ReadJson(text, "lamp.json", ReadLamp); }
+Result<Lamp> Parse(std::string_view text) { return ReadJson(text, "lamp.json", ReadLamp); }
 
 TEST(JsonReaderTest, GoodDocumentsReadEveryKindOfValue) {
   struct Case {
