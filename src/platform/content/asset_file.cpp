@@ -20,6 +20,12 @@ Result<std::filesystem::path> ContentAssetPath(std::string_view folder, std::str
   return Content::root() / folder / (std::string(name) + std::string(suffix));
 }
 
+Result<std::string> ReadTextFile(const std::filesystem::path& path, std::size_t maxBytes) {
+  auto bytes = serial::ReadFile(path, maxBytes);
+  if (!bytes) return bytes.error();
+  return std::string(bytes.value().begin(), bytes.value().end());
+}
+
 namespace detail {
 
 Result<FoundAssetFile> FindAssetFile(std::string_view folder, std::string_view name,

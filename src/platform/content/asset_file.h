@@ -36,6 +36,10 @@ bool IsSafeAssetName(std::string_view name);
 Result<std::filesystem::path> ContentAssetPath(std::string_view folder, std::string_view name,
                                                std::string_view suffix);
 
+/// The whole of a text file under the same rules: refused unread above `maxBytes` or when it is
+/// not a regular file.
+Result<std::string> ReadTextFile(const std::filesystem::path& path, std::size_t maxBytes);
+
 /// One file format of an asset kind.
 template <class T>
 struct AssetFormat {

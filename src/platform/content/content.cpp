@@ -7,13 +7,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/content/asset_file.h"
 #include "platform/content/instantiate.h"
 #include "platform/content/json_reader.h"
 #include "platform/content/type_registry.h"
 #include "platform/runtime/engine.h"
 #include "platform/runtime/folders.h"
 #include "platform/runtime/log.h"
-#include "platform/serial/file_io.h"
 
 namespace engine {
 namespace {
@@ -71,12 +71,6 @@ std::size_t CountObjects(const GameObject& root) {
     for (int i = 0; i < t->childCount(); ++i) stack.push_back(t->GetChild(i));
   }
   return n;
-}
-
-Result<std::string> ReadText(const std::filesystem::path& path) {
-  auto bytes = serial::ReadFile(path, kMaxFileBytes);
-  if (!bytes) return bytes.error();
-  return std::string(bytes.value().begin(), bytes.value().end());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -609,7 +603,7 @@ bool Content::Mount(const std::filesystem::path& root) {
   SceneManager::SetContentLoader(
       [](const std::string& name, Scene& into) { return Content::LoadScene(name, into); });
   const auto file = root / "build.json";
-  const auto text = ReadText(file);
+  const auto text = ReadTextFile(file, kMaxFileBytes);
   if (!text) {
     Log::Error("{}: {}", file.string(), text.error().message);
     return false;
@@ -640,7 +634,7 @@ bool Content::LoadScene(const std::string& name, Scene& into) {
     return false;
   }
   const auto file = State().root / "scenes" / (name + ".scene.json");
-  const auto text = ReadText(file);
+  const auto text = ReadTextFile(file, kMaxFileBytes);
   const Result<void> built =
       text ? BuildSceneFromText(text.value(), file.string(), into) : Result<void>(text.error());
   if (!built) {
@@ -681,7 +675,7 @@ GameObject* Content::GetPrefab(std::string_view nameView) {
     return nullptr;
   }
   const auto file = s.root / "prefabs" / (name + ".prefab.json");
-  const auto text = ReadText(file);
+  const auto text = ReadTextFile(file, kMaxFileBytes);
   if (!text) {
     Log::Error("{}: {}", file.string(), text.error().message);
     return nullptr;
