@@ -10,10 +10,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/content/asset_file.h"
 #include "platform/content/content_loader.h"
 #include "platform/runtime/engine.h"
 #include "platform/runtime/log.h"
-#include "platform/serial/file_io.h"
 
 namespace engine {
 
@@ -67,12 +67,6 @@ std::size_t CountObjects(const GameObject& root) {
   return n;
 }
 
-Result<std::string> ReadText(const std::filesystem::path& path) {
-  auto bytes = serial::ReadFile(path, kMaxFileBytes);
-  if (!bytes) return bytes.error();
-  return std::string(bytes.value().begin(), bytes.value().end());
-}
-
 }  // namespace
 
 bool Content::Mount(const std::filesystem::path& root) {
@@ -80,7 +74,7 @@ bool Content::Mount(const std::filesystem::path& root) {
   SceneManager::SetContentLoader(
       [](const std::string& name, Scene& into) { return Content::LoadScene(name, into); });
   const auto file = root / "build.json";
-  const auto text = ReadText(file);
+  const auto text = ReadTextFile(file, kMaxFileBytes);
   if (!text) {
     Log::Error("{}: {}", file.string(), text.error().message);
     return false;
@@ -111,7 +105,7 @@ bool Content::LoadScene(const std::string& name, Scene& into) {
     return false;
   }
   const auto file = State().root / "scenes" / (name + ".scene.json");
-  const auto text = ReadText(file);
+  const auto text = ReadTextFile(file, kMaxFileBytes);
   const Result<void> built =
       text ? BuildSceneFromText(text.value(), file.string(), into) : Result<void>(text.error());
   if (!built) {
@@ -143,7 +137,7 @@ GameObject* Content::GetPrefab(std::string_view nameView) {
     return nullptr;
   }
   const auto file = s.root / "prefabs" / (name + ".prefab.json");
-  const auto text = ReadText(file);
+  const auto text = ReadTextFile(file, kMaxFileBytes);
   if (!text) {
     Log::Error("{}: {}", file.string(), text.error().message);
     return nullptr;

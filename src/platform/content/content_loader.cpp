@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/content/instantiate.h"
+#include "platform/content/json_reader.h"
 #include "platform/content/type_registry.h"
 #include "platform/runtime/engine.h"
 
@@ -26,9 +27,9 @@ FileLoader::~FileLoader() {
 
 json FileLoader::Parse(std::string_view text) {
   try {
-    return json::parse(text);
-  } catch (const json::exception& e) {
-    throw ContentError(label_ + ": invalid JSON: " + e.what());
+    return json_reader::ParseJson(text);
+  } catch (const json_reader::JsonError& e) {
+    throw ContentError(label_ + ": " + e.what());
   }
 }
 
@@ -123,12 +124,10 @@ GameObject* FileLoader::MakePlain(const json& entry, const std::string& parentPa
 }
 
 void FileLoader::CheckObjectKeys(const json& entry, const std::string& path) const {
-  static const char* kKeys[] = {"id",        "name",       "tag",      "layer",  "active",
-                                "transform", "components", "children", "prefab", "overrides"};
-  for (auto it = entry.begin(); it != entry.end(); ++it) {
-    bool known = false;
-    for (const char* k : kKeys) known = known || it.key() == k;
-    if (!known) Fail(path, it.key(), "unknown key");
+  if (auto key =
+          json_reader::UnknownKey(entry, {"id", "name", "tag", "layer", "active", "transform",
+                                          "components", "children", "prefab", "overrides"})) {
+    Fail(path, *key, "unknown key");
   }
 }
 
@@ -199,7 +198,8 @@ void FileLoader::ReadTransform(const json& t, GameObject& go, const std::string&
   if (!t.is_object()) Fail(path, "transform", "expected an object");
   float v[3];
   for (auto it = t.begin(); it != t.end(); ++it) {
-    if (!ReadFloats(it.value(), v, 3)) Fail(path, "transform." + it.key(), "expected [x, y, z]");
+    if (!json_reader::ReadVector(it.value(), 3, v))
+      Fail(path, "transform." + it.key(), "expected [x, y, z]");
     if (it.key() == "position") {
       go.transform()->SetLocalPosition({v[0], v[1], v[2]});
     } else if (it.key() == "rotation") {
@@ -217,10 +217,8 @@ void FileLoader::AddComponentEntry(const json& c, GameObject& go, const std::str
     Fail(path, "components", "each component needs a \"type\"");
   }
   const std::string typeName = c["type"].get<std::string>();
-  for (auto it = c.begin(); it != c.end(); ++it) {
-    if (it.key() != "type" && it.key() != "enabled" && it.key() != "fields") {
-      Fail(path, typeName, "unknown key \"" + it.key() + "\"");
-    }
+  if (auto key = json_reader::UnknownKey(c, {"type", "enabled", "fields"})) {
+    Fail(path, typeName + "." + *key, "unknown key");
   }
   const TypeInfo* type = FindType(typeName);
   if (!type) Fail(path, typeName, "unknown component type");
@@ -241,8 +239,8 @@ Result<void> BuildSceneFromText(std::string_view text, const std::string& label,
     FileLoader loader(label);
     const json doc = loader.Parse(text);
     if (!doc.is_object()) loader.Fail("", "", "a scene file is a JSON object");
-    for (auto it = doc.begin(); it != doc.end(); ++it) {
-      if (it.key() != "name" && it.key() != "objects") loader.Fail("", it.key(), "unknown key");
+    if (auto key = json_reader::UnknownKey(doc, {"name", "objects"})) {
+      loader.Fail("", *key, "unknown key");
     }
     if (doc.contains("objects")) {
       const json& objects = doc["objects"];

@@ -85,7 +85,6 @@ class FileLoader {
   void AddComponentEntry(const json& c, GameObject& go, const std::string& path);
 
   // References, events and field values (content_values.cpp).
-  static bool ReadFloats(const json& v, float* out, int n);
   Object* ResolveRef(const json& v, const ValueType& type, const std::string& path,
                      const std::string& field);
   void DecodeEvent(const json& v, EventBase& ev, const std::string& path, const std::string& field);

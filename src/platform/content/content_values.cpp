@@ -7,30 +7,11 @@
 #include <variant>
 
 #include "platform/content/content_loader.h"
+#include "platform/content/json_reader.h"
 #include "platform/content/type_registry.h"
 #include "platform/runtime/engine.h"
 
 namespace engine::content_internal {
-
-bool FileLoader::ReadFloats(const json& v, float* out, int n) {
-  if (v.is_array()) {
-    if (static_cast<int>(v.size()) != n) return false;
-    for (int i = 0; i < n; ++i) {
-      if (!v[static_cast<std::size_t>(i)].is_number()) return false;
-      out[i] = v[static_cast<std::size_t>(i)].get<float>();
-    }
-    return true;
-  }
-  if (v.is_object()) {
-    static const char* kNames[] = {"x", "y", "z", "w"};
-    for (int i = 0; i < n; ++i) {
-      if (!v.contains(kNames[i]) || !v[kNames[i]].is_number()) return false;
-      out[i] = v[kNames[i]].get<float>();
-    }
-    return v.size() == static_cast<std::size_t>(n);
-  }
-  return false;
-}
 
 Object* FileLoader::ResolveRef(const json& v, const ValueType& type, const std::string& path,
                                const std::string& field) {
@@ -76,15 +57,14 @@ void FileLoader::DecodeEvent(const json& v, EventBase& ev, const std::string& pa
                              const std::string& field) {
   if (!v.is_array()) Fail(path, field, "expected a list of calls");
   ev.persistentCalls().clear();
-  for (const json& c : v) {
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const json& c = v[i];
     if (!c.is_object() || !c.contains("target") || !c.contains("method") ||
         !c["method"].is_string()) {
       Fail(path, field, "each call needs \"target\" and \"method\"");
     }
-    for (auto it = c.begin(); it != c.end(); ++it) {
-      if (it.key() != "target" && it.key() != "method" && it.key() != "arg") {
-        Fail(path, field, "unknown key \"" + it.key() + "\" in a call");
-      }
+    if (auto key = json_reader::UnknownKey(c, {"target", "method", "arg"})) {
+      Fail(path, field + "[" + std::to_string(i) + "]." + *key, "unknown key");
     }
     static const ValueType kAnyRef = [] {
       ValueType t;
@@ -190,19 +170,19 @@ void FileLoader::Decode(const json& v, const ValueType& type, void* dst, const s
       return;
     }
     case ValueKind::Vec2:
-      if (!ReadFloats(v, f, 2)) Fail(path, field, "expected [x, y]");
+      if (!json_reader::ReadVector(v, 2, f)) Fail(path, field, "expected [x, y]");
       *static_cast<Vec2*>(dst) = {f[0], f[1]};
       return;
     case ValueKind::Vec3:
-      if (!ReadFloats(v, f, 3)) Fail(path, field, "expected [x, y, z]");
+      if (!json_reader::ReadVector(v, 3, f)) Fail(path, field, "expected [x, y, z]");
       *static_cast<Vec3*>(dst) = {f[0], f[1], f[2]};
       return;
     case ValueKind::Vec4:
-      if (!ReadFloats(v, f, 4)) Fail(path, field, "expected [x, y, z, w]");
+      if (!json_reader::ReadVector(v, 4, f)) Fail(path, field, "expected [x, y, z, w]");
       *static_cast<Vec4*>(dst) = {f[0], f[1], f[2], f[3]};
       return;
     case ValueKind::Quat:
-      if (!ReadFloats(v, f, 3)) Fail(path, field, "expected Euler degrees [x, y, z]");
+      if (!json_reader::ReadVector(v, 3, f)) Fail(path, field, "expected Euler degrees [x, y, z]");
       *static_cast<Quat*>(dst) = math::Euler({f[0], f[1], f[2]});
       return;
     case ValueKind::Color:
@@ -260,29 +240,8 @@ void FileLoader::Decode(const json& v, const ValueType& type, void* dst, const s
 }
 
 Color FileLoader::ReadColor(const json& v, const std::string& path, const std::string& field) {
-  if (v.is_array() && (v.size() == 3 || v.size() == 4)) {
-    float c[4] = {0, 0, 0, 1};
-    for (std::size_t i = 0; i < v.size(); ++i) {
-      if (!v[i].is_number()) Fail(path, field, "expected [r, g, b, a]");
-      c[i] = v[i].get<float>();
-    }
-    return {c[0], c[1], c[2], c[3]};
-  }
-  if (v.is_string()) {
-    const std::string s = v.get<std::string>();
-    if ((s.size() == 7 || s.size() == 9) && s[0] == '#') {
-      unsigned bytes[4] = {0, 0, 0, 255};
-      for (std::size_t i = 0; i + 1 < s.size(); i += 2) {
-        const std::string hex = s.substr(i + 1, 2);
-        if (hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) break;
-        bytes[i / 2] = static_cast<unsigned>(std::stoul(hex, nullptr, 16));
-        if (i + 3 >= s.size()) {
-          return {bytes[0] / 255.f, bytes[1] / 255.f, bytes[2] / 255.f, bytes[3] / 255.f};
-        }
-      }
-    }
-  }
-  Fail(path, field, "expected [r, g, b, a] or \"#RRGGBB\"");
+  if (auto c = json_reader::ParseColor(v)) return *c;
+  Fail(path, field, std::string(json_reader::kColorExpected));
 }
 
 LayerMask FileLoader::ReadMask(const json& v, const std::string& path, const std::string& field) {
