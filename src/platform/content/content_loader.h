@@ -3,6 +3,7 @@
 // running engine (folder, caches, limits) and the builders of one file's objects.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -88,9 +89,25 @@ class FileLoader {
   Object* ResolveRef(const json& v, const ValueType& type, const std::string& path,
                      const std::string& field);
   void DecodeEvent(const json& v, EventBase& ev, const std::string& path, const std::string& field);
+  PersistentCall ReadCall(const json& c, std::size_t index, const std::string& path,
+                          const std::string& field);
+  ArgValue CallArgument(const json& a, const MethodInfo& m, const std::string& path,
+                        const std::string& field);
   int IntArgument(const json& a, const std::string& path, const std::string& field);
   void Decode(const json& v, const ValueType& type, void* dst, const std::string& path,
               const std::string& field, int depth);
+  std::int64_t ReadInt(const json& v, const ValueType& type, const std::string& path,
+                       const std::string& field) const;
+  std::int64_t ReadEnum(const json& v, const ValueType& type, const std::string& path,
+                        const std::string& field) const;
+  void DecodeVector(const json& v, ValueKind kind, void* dst, const std::string& path,
+                    const std::string& field) const;
+  void DecodeList(const json& v, const ValueType& type, void* dst, const std::string& path,
+                  const std::string& field, int depth);
+  void DecodeRecord(const json& v, const ValueType& type, void* dst, const std::string& path,
+                    const std::string& field, int depth);
+  void DecodeAsset(const json& v, const ValueType& type, void* dst, const std::string& path,
+                   const std::string& field) const;
   Color ReadColor(const json& v, const std::string& path, const std::string& field);
   LayerMask ReadMask(const json& v, const std::string& path, const std::string& field);
 
