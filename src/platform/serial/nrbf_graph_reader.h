@@ -265,11 +265,18 @@ class GraphReader {
   PrimitiveType PrimitiveCode(std::uint8_t code, std::size_t at);
   TypeInfo Type(std::uint8_t code, std::size_t at);
   Node* DefineObject(RecordType record, std::size_t at);
+  const ClassMeta* SharedClass(std::size_t at);
+  const ClassMeta* DefineClass(RecordType record, std::int32_t id, std::size_t at);
+  void ReadMembers(RecordType record, ClassMeta& m, std::size_t at);
   Node* DefineArray(RecordType record, std::size_t at);
   const std::string& LibraryName(std::int32_t id, std::size_t at) const;
 
   // Checking references and linking the graph (nrbf_read_links.cpp).
   Object Build(std::int32_t root_id);
+  void CheckRoot(std::int32_t root_id) const;
+  void CheckLibraries() const;
+  void CheckReferences(const Node& node) const;
+  Value Link(const Node& node, const std::unordered_map<std::int32_t, Value>& linked);
   Value Resolve(const Slot& s, const std::unordered_map<std::int32_t, Value>& linked);
   std::vector<std::int32_t> Walk(std::int32_t root_id);
 

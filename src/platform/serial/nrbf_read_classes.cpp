@@ -46,59 +46,67 @@ TypeInfo GraphReader::Type(std::uint8_t code, std::size_t at) {
 }
 
 Node* GraphReader::DefineObject(RecordType record, std::size_t at) {
-  const ClassMeta* meta = nullptr;
-  std::int32_t id = 0;
-  if (record == RecordType::kClassWithId) {
-    id = in_.Int32("ClassWithId");
-    const std::int32_t meta_id = in_.Int32("ClassWithId");
-    auto it = metas_.find(meta_id);
-    if (it == metas_.end()) {
-      Fail(at, "ClassWithId names class metadata " + std::to_string(meta_id) +
-                   ", which is not defined before it");
-    }
-    meta = &it->second;
-  } else {
-    ClassMeta m;
-    id = in_.Int32("class record");
-    m.name = in_.String("class name");
-    m.system = record == RecordType::kSystemClassWithMembers ||
-               record == RecordType::kSystemClassWithMembersAndTypes;
-    const std::size_t count = in_.Count("member count");
-    // Every member name takes at least a byte.
-    in_.Need(count, "member names");
-    m.member_names.reserve(count);
-    std::unordered_set<std::string_view> seen;
-    for (std::size_t i = 0; i < count; ++i) {
-      m.member_names.push_back(in_.String("member name"));
-    }
-    for (const std::string& n : m.member_names) {
-      if (n.empty()) Fail(at, "empty member name in " + m.name);
-      if (!seen.insert(n).second) Fail(at, "member " + n + " repeated in " + m.name);
-    }
-    if (record == RecordType::kClassWithMembersAndTypes ||
-        record == RecordType::kSystemClassWithMembersAndTypes) {
-      in_.Need(count, "member types");
-      std::vector<std::uint8_t> codes(count);
-      for (auto& c : codes) c = in_.Byte("member type");
-      m.member_types.reserve(count);
-      for (std::uint8_t c : codes) m.member_types.push_back(Type(c, at));
-    } else {
-      // No types recorded: every member is a record of its own, as for a field of type object.
-      m.member_types.resize(count);
-    }
-    if (!m.system) m.library_id = in_.Int32("library id");
-    if (m.name.empty()) Fail(at, "empty class name");
-    if (!format::IsClassType(
-            format::TypeFor(m.name, m.system ? kSystemLibrary : std::string_view{}))) {
-      Fail(at, "class record for built-in or array type " + m.name);
-    }
-    if (!metas_.emplace(id, std::move(m)).second) {
-      Fail(at, "object id " + std::to_string(id) + " defined twice");
-    }
-    meta = &metas_.at(id);
-  }
+  const bool shared = record == RecordType::kClassWithId;
+  const std::int32_t id = in_.Int32(shared ? "ClassWithId" : "class record");
+  const ClassMeta* meta = shared ? SharedClass(at) : DefineClass(record, id, at);
   Claim(meta->member_types.size(), at);
   return Define(id, Node{ObjectNode{meta, std::vector<Slot>(meta->member_types.size())}, at});
+}
+
+// ClassWithId: an instance of a class whose metadata an earlier record defined.
+const ClassMeta* GraphReader::SharedClass(std::size_t at) {
+  const std::int32_t meta_id = in_.Int32("ClassWithId");
+  auto it = metas_.find(meta_id);
+  if (it == metas_.end()) {
+    Fail(at, "ClassWithId names class metadata " + std::to_string(meta_id) +
+                 ", which is not defined before it");
+  }
+  return &it->second;
+}
+
+// The metadata a class record carries, kept under the record's id for later ClassWithId.
+const ClassMeta* GraphReader::DefineClass(RecordType record, std::int32_t id, std::size_t at) {
+  ClassMeta m;
+  m.name = in_.String("class name");
+  m.system = record == RecordType::kSystemClassWithMembers ||
+             record == RecordType::kSystemClassWithMembersAndTypes;
+  ReadMembers(record, m, at);
+  if (!m.system) m.library_id = in_.Int32("library id");
+  if (m.name.empty()) Fail(at, "empty class name");
+  if (!format::IsClassType(
+          format::TypeFor(m.name, m.system ? kSystemLibrary : std::string_view{}))) {
+    Fail(at, "class record for built-in or array type " + m.name);
+  }
+  if (!metas_.emplace(id, std::move(m)).second) {
+    Fail(at, "object id " + std::to_string(id) + " defined twice");
+  }
+  return &metas_.at(id);
+}
+
+void GraphReader::ReadMembers(RecordType record, ClassMeta& m, std::size_t at) {
+  const std::size_t count = in_.Count("member count");
+  // Every member name takes at least a byte.
+  in_.Need(count, "member names");
+  m.member_names.reserve(count);
+  std::unordered_set<std::string_view> seen;
+  for (std::size_t i = 0; i < count; ++i) {
+    m.member_names.push_back(in_.String("member name"));
+  }
+  for (const std::string& n : m.member_names) {
+    if (n.empty()) Fail(at, "empty member name in " + m.name);
+    if (!seen.insert(n).second) Fail(at, "member " + n + " repeated in " + m.name);
+  }
+  if (record == RecordType::kClassWithMembersAndTypes ||
+      record == RecordType::kSystemClassWithMembersAndTypes) {
+    in_.Need(count, "member types");
+    std::vector<std::uint8_t> codes(count);
+    for (auto& c : codes) c = in_.Byte("member type");
+    m.member_types.reserve(count);
+    for (std::uint8_t c : codes) m.member_types.push_back(Type(c, at));
+  } else {
+    // No types recorded: every member is a record of its own, as for a field of type object.
+    m.member_types.resize(count);
+  }
 }
 
 Node* GraphReader::DefineArray(RecordType record, std::size_t at) {

@@ -16,6 +16,16 @@ namespace engine::nrbf::reading {
 // Checks every reference and declared library, then walks the graph from the root (depth
 // first, on a stack of its own) for cycles and depth, then links the values.
 Object GraphReader::Build(std::int32_t root_id) {
+  CheckRoot(root_id);
+  CheckLibraries();
+  for (const auto& [id, node] : nodes_) CheckReferences(node);
+  std::unordered_map<std::int32_t, Value> linked;
+  for (std::int32_t id : Walk(root_id)) linked.emplace(id, Link(nodes_.at(id), linked));
+  Object result = std::move(*std::get<ObjectPtr>(linked.at(root_id).storage()));
+  return result;
+}
+
+void GraphReader::CheckRoot(std::int32_t root_id) const {
   auto root = nodes_.find(root_id);
   if (root == nodes_.end()) {
     Fail(in_.offset(), "the header's root id " + std::to_string(root_id) + " is never defined");
@@ -23,7 +33,9 @@ Object GraphReader::Build(std::int32_t root_id) {
   if (!std::holds_alternative<ObjectNode>(root->second.data)) {
     Fail(root->second.offset, "the root record is not a class instance");
   }
+}
 
+void GraphReader::CheckLibraries() const {
   for (const auto& [id, meta] : metas_) {
     const std::size_t at = nodes_.at(id).offset;
     if (!meta.system) LibraryName(meta.library_id, at);
@@ -31,58 +43,54 @@ Object GraphReader::Build(std::int32_t root_id) {
       if (t.type == BinaryType::kClass) LibraryName(t.library_id, at);
     }
   }
-  for (const auto& [id, node] : nodes_) {
-    const auto* object = std::get_if<ObjectNode>(&node.data);
-    const auto* array = std::get_if<ArrayNode>(&node.data);
-    if (object == nullptr && array == nullptr) continue;
-    if (array != nullptr && array->element.type == BinaryType::kClass) {
-      LibraryName(array->element.library_id, node.offset);
+}
+
+// Each reference of an instance or array names a record that exists and fits the declared type.
+void GraphReader::CheckReferences(const Node& node) const {
+  const auto* object = std::get_if<ObjectNode>(&node.data);
+  const auto* array = std::get_if<ArrayNode>(&node.data);
+  if (object == nullptr && array == nullptr) return;
+  if (array != nullptr && array->element.type == BinaryType::kClass) {
+    LibraryName(array->element.library_id, node.offset);
+  }
+  const auto& slots = object != nullptr ? object->slots : array->items;
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    if (slots[i].ref == 0) continue;
+    auto target = nodes_.find(slots[i].ref);
+    if (target == nodes_.end()) {
+      Fail(node.offset,
+           "reference to id " + std::to_string(slots[i].ref) + ", which is never defined");
     }
-    const auto& slots = object != nullptr ? object->slots : array->items;
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-      if (slots[i].ref == 0) continue;
-      auto target = nodes_.find(slots[i].ref);
-      if (target == nodes_.end()) {
-        Fail(node.offset,
-             "reference to id " + std::to_string(slots[i].ref) + ", which is never defined");
-      }
-      const TypeInfo& declared = object != nullptr ? object->meta->member_types[i] : array->element;
-      if (!Accepts(declared, KindOf(target->second))) {
-        Fail(node.offset, "reference to " + std::string(KindName(KindOf(target->second))) +
-                              " where " + format::TypeName(declared) + " is declared");
-      }
+    const TypeInfo& declared = object != nullptr ? object->meta->member_types[i] : array->element;
+    if (!Accepts(declared, KindOf(target->second))) {
+      Fail(node.offset, "reference to " + std::string(KindName(KindOf(target->second))) +
+                            " where " + format::TypeName(declared) + " is declared");
     }
   }
+}
 
-  std::vector<std::int32_t> order = Walk(root_id);
-
-  std::unordered_map<std::int32_t, Value> linked;
-  for (std::int32_t id : order) {
-    const Node& node = nodes_.at(id);
-    if (const auto* o = std::get_if<ObjectNode>(&node.data)) {
-      auto object = std::make_shared<Object>();
-      object->className = o->meta->name;
-      object->library = o->meta->system ? std::string(kSystemLibrary)
-                                        : LibraryName(o->meta->library_id, node.offset);
-      object->members.reserve(o->slots.size());
-      for (std::size_t i = 0; i < o->slots.size(); ++i) {
-        object->members.push_back(Member{o->meta->member_names[i], Resolve(o->slots[i], linked)});
-      }
-      linked.emplace(id, std::move(object));
-    } else {
-      const auto& a = std::get<ArrayNode>(node.data);
-      auto array = std::make_shared<Array>();
-      array->elementClass = format::TypeName(a.element);
-      array->elementLibrary = a.element.type == BinaryType::kClass
-                                  ? LibraryName(a.element.library_id, node.offset)
-                                  : std::string(kSystemLibrary);
-      array->items.reserve(a.items.size());
-      for (const Slot& s : a.items) array->items.push_back(Resolve(s, linked));
-      linked.emplace(id, std::move(array));
+// The value of an instance or array whose references are all linked already.
+Value GraphReader::Link(const Node& node, const std::unordered_map<std::int32_t, Value>& linked) {
+  if (const auto* o = std::get_if<ObjectNode>(&node.data)) {
+    auto object = std::make_shared<Object>();
+    object->className = o->meta->name;
+    object->library = o->meta->system ? std::string(kSystemLibrary)
+                                      : LibraryName(o->meta->library_id, node.offset);
+    object->members.reserve(o->slots.size());
+    for (std::size_t i = 0; i < o->slots.size(); ++i) {
+      object->members.push_back(Member{o->meta->member_names[i], Resolve(o->slots[i], linked)});
     }
+    return Value(std::move(object));
   }
-  Object result = std::move(*std::get<ObjectPtr>(linked.at(root_id).storage()));
-  return result;
+  const auto& a = std::get<ArrayNode>(node.data);
+  auto array = std::make_shared<Array>();
+  array->elementClass = format::TypeName(a.element);
+  array->elementLibrary = a.element.type == BinaryType::kClass
+                              ? LibraryName(a.element.library_id, node.offset)
+                              : std::string(kSystemLibrary);
+  array->items.reserve(a.items.size());
+  for (const Slot& s : a.items) array->items.push_back(Resolve(s, linked));
+  return Value(std::move(array));
 }
 
 Value GraphReader::Resolve(const Slot& s, const std::unordered_map<std::int32_t, Value>& linked) {
