@@ -51,7 +51,7 @@ MediationDebugger* MediationDebugger::Open() {
   GameObject* panel = GameObject::Create("Panel");
   panel->transform()->SetParent(root->transform(), false);
   AddRect(panel, Vec2(0.5f), Vec2(0.5f), Vec2(0.5f), Vec2(0.f), Vec2(1500.f, 900.f));
-  panel->AddComponent<ui::Image>()->color = Color(0.03f, 0.05f, 0.09f, 0.94f);
+  panel->AddComponent<ui::Image>()->color = Color(0.03f, 0.05f, 0.09f, 0.97f);
 
   GameObject* textGo = GameObject::Create("Report");
   textGo->transform()->SetParent(panel->transform(), false);

@@ -76,6 +76,8 @@ void SdkDevTools::ConnectMax() {
 }
 
 void SdkDevTools::RunMaxDemo() {
+  // One network's banner at a time, as the game's adapters lay them out.
+  IronSource::Agent().DestroyBanner();
   ConnectMax();
   if (!MaxSdk::IsInitialized()) {
     MaxSdk::SetSdkKey("demo-sdk-key");
@@ -122,6 +124,7 @@ void SdkDevTools::ConnectLevelPlay() {
 }
 
 void SdkDevTools::RunLevelPlayDemo() {
+  MaxSdk::DestroyBanner(kDemoBanner);
   ConnectLevelPlay();
   IronSourceAgent& agent = IronSource::Agent();
   if (!agent.IsInitialized()) {

@@ -19,7 +19,7 @@
 namespace engine::sdk {
 namespace {
 
-const Color kBackdrop(0.08f, 0.10f, 0.16f, 0.97f);
+const Color kBackdrop(0.08f, 0.10f, 0.16f, 1.f);
 const Color kMark(1.f, 0.82f, 0.2f, 1.f);
 const Color kPlain(0.92f, 0.94f, 0.98f, 1.f);
 const Color kDim(0.65f, 0.70f, 0.80f, 1.f);

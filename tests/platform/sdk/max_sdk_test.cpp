@@ -82,6 +82,7 @@ TEST_F(MaxSdkTest, InterstitialCallbacksComeFromTheFrameLoopInTheDocumentedOrder
 
   // The close button does nothing before its countdown, by the pointer or by the call.
   ClickAndSettle(*Overlay()->closeButton());
+  ASSERT_NE(Overlay(), nullptr) << "closed before its countdown";
   EXPECT_FALSE(Overlay()->Close());
   ASSERT_NE(Overlay(), nullptr);
   world.RunFor(kCloseDelay);
