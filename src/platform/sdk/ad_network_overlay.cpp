@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/input/screen.h"
 #include "platform/runtime/time.h"
 #include "platform/scene/destroy.h"
 #include "platform/scene/game_object.h"
@@ -15,6 +14,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
+#include "platform/view/screen.h"
 
 namespace engine::sdk {
 namespace {

@@ -6,11 +6,11 @@
 #include <map>
 #include <memory>
 
-#include "platform/input/screen.h"
 #include "platform/runtime/engine.h"
 #include "platform/runtime/log.h"
 #include "platform/sdk/ad_network_ad_unit.h"
 #include "platform/sdk/ad_network_debugger.h"
+#include "platform/view/screen.h"
 
 namespace engine::sdk {
 namespace {

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/input/screen.h"
 #include "platform/sdk/ad_network_simulator.h"
+#include "platform/view/screen.h"
 #include "support/world.h"
 
 namespace engine::sdk::testing {
