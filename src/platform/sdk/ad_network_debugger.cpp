@@ -10,6 +10,7 @@
 #include "platform/sdk/ad_network_simulator.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/free_cursor.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
 
@@ -47,6 +48,7 @@ MediationDebugger* MediationDebugger::Open() {
   canvas->sortingOrder = kDebuggerSortingOrder;
   canvas->matchWidthOrHeight = 0.5f;
   DontDestroyOnLoad(root);
+  root->AddComponent<ui::FreeCursor>();
 
   GameObject* panel = GameObject::Create("Panel");
   panel->transform()->SetParent(root->transform(), false);

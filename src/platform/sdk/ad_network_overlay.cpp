@@ -12,6 +12,7 @@
 #include "platform/scene/transform.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/free_cursor.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
 #include "platform/view/screen.h"
@@ -83,6 +84,8 @@ float ScreenDensity() { return std::max(1.f, Screen::dpi() / 160.f); }
 FullscreenAdOverlay* FullscreenAdOverlay::Open(const FullscreenAdSpec& spec) {
   GameObject* root = MakeCanvas(fmt::format("Test Ad ({} {})", spec.network, spec.format),
                                 kFullscreenSortingOrder, ui::ScaleMode::ScaleWithScreenSize, 1.f);
+  // A player looking around with a captured mouse must still reach the close button.
+  root->AddComponent<ui::FreeCursor>();
   auto* overlay = root->AddComponent<FullscreenAdOverlay>();
   overlay->spec_ = spec;
   overlay->Build();
