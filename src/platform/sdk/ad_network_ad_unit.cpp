@@ -20,6 +20,15 @@ std::string DescribeShowFailure(const AdError& e) {
 
 // Handlers may destroy the unit that calls them (a failed banner destroyed by its own load-failed
 // handler): the hook runs from a copy, and the caller checks that the unit lives before going on.
+// A unit's callback still queued when the unit goes (destroyed, the engine shutting down) is
+// dropped.
+void DeliverWhileAlive(const std::shared_ptr<bool>& owner, std::function<void()> fn, double delay) {
+  std::weak_ptr<bool> alive = owner;
+  SdkDispatcher::Get().PostAfter(delay, [alive, fn = std::move(fn)] {
+    if (alive.lock()) fn();
+  });
+}
+
 template <class Hook, class... Args>
 void Call(const Hook& hook, const Args&... args) {
   if (Hook copy = hook) copy(args...);
@@ -35,10 +44,7 @@ FullscreenAdUnit::FullscreenAdUnit(AdNetwork network, AdFormat format, std::stri
     : network_(network), format_(format), unitId_(std::move(unitId)) {}
 
 void FullscreenAdUnit::Deliver(std::function<void()> fn, double delay) {
-  std::weak_ptr<bool> alive = alive_;
-  SdkDispatcher::Get().PostAfter(delay, [alive, fn = std::move(fn)] {
-    if (alive.lock()) fn();
-  });
+  DeliverWhileAlive(alive_, std::move(fn), delay);
 }
 
 bool FullscreenAdUnit::Load(std::optional<AdFailure> refusal) {
@@ -138,10 +144,7 @@ BannerAdUnit::~BannerAdUnit() {
 }
 
 void BannerAdUnit::Deliver(std::function<void()> fn, double delay) {
-  std::weak_ptr<bool> alive = alive_;
-  SdkDispatcher::Get().PostAfter(delay, [alive, fn = std::move(fn)] {
-    if (alive.lock()) fn();
-  });
+  DeliverWhileAlive(alive_, std::move(fn), delay);
 }
 
 bool BannerAdUnit::Load(std::optional<AdFailure> refusal) {

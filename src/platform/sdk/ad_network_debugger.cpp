@@ -26,59 +26,37 @@ class DebuggerState final : public EngineSystem {
 
 DebuggerState& State() { return Engine::Current().System<DebuggerState>(); }
 
-ui::RectTransform* AddRect(GameObject* go, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot,
-                           Vec2 position, Vec2 size) {
-  auto* rect = go->AddComponent<ui::RectTransform>();
-  rect->anchorMin = anchorMin;
-  rect->anchorMax = anchorMax;
-  rect->pivot = pivot;
-  rect->anchoredPosition = position;
-  rect->sizeDelta = size;
-  return rect;
-}
-
 }  // namespace
 
 MediationDebugger* MediationDebugger::Find() { return State().open.Get(); }
 
 MediationDebugger* MediationDebugger::Open() {
+  using namespace detail;
   if (MediationDebugger* open = Find()) return open;
-  GameObject* root = GameObject::Create("Mediation Debugger");
-  auto* canvas = root->AddComponent<ui::Canvas>();
-  canvas->sortingOrder = kDebuggerSortingOrder;
-  canvas->matchWidthOrHeight = 0.5f;
-  DontDestroyOnLoad(root);
+  GameObject* root = MakeCanvas("Mediation Debugger", kDebuggerSortingOrder, false, 1.f);
   root->AddComponent<ui::FreeCursor>();
 
-  GameObject* panel = GameObject::Create("Panel");
-  panel->transform()->SetParent(root->transform(), false);
-  AddRect(panel, Vec2(0.5f), Vec2(0.5f), Vec2(0.5f), Vec2(0.f), Vec2(1500.f, 900.f));
+  const Vec2 mid(0.5f);
+  GameObject* panel =
+      MakeRect(root->transform(), "Panel", mid, mid, mid, Vec2(0.f), Vec2(1500.f, 900.f));
   panel->AddComponent<ui::Image>()->color = Color(0.03f, 0.05f, 0.09f, 0.97f);
 
-  GameObject* textGo = GameObject::Create("Report");
-  textGo->transform()->SetParent(panel->transform(), false);
-  AddRect(textGo, Vec2(0.f), Vec2(1.f), Vec2(0.5f), Vec2(0.f, -10.f), Vec2(-80.f, -100.f));
-  auto* text = textGo->AddComponent<ui::Text>();
-  text->fontSize = 30;
-  text->color = Color(0.9f, 0.93f, 0.98f, 1.f);
-  text->raycastTarget = false;
+  GameObject* textGo = Stretch(panel->transform(), "Report");
+  auto* rect = textGo->GetComponent<ui::RectTransform>();
+  rect->anchoredPosition = Vec2(0.f, -10.f);
+  rect->sizeDelta = Vec2(-80.f, -100.f);
+  ui::Text* text = AddText(textGo, "", 30, Color(0.9f, 0.93f, 0.98f, 1.f));
+  text->alignment = ui::TextAnchor::UpperLeft;
 
-  GameObject* closeGo = GameObject::Create("Close");
-  closeGo->transform()->SetParent(panel->transform(), false);
-  AddRect(closeGo, Vec2(1.f), Vec2(1.f), Vec2(1.f), Vec2(-20.f), Vec2(150.f, 60.f));
+  const Vec2 corner(1.f);
+  GameObject* closeGo =
+      MakeRect(panel->transform(), "Close", corner, corner, corner, Vec2(-20.f), Vec2(150.f, 60.f));
   auto* closeBack = closeGo->AddComponent<ui::Image>();
   closeBack->color = Color(0.25f, 0.3f, 0.4f, 1.f);
   auto* close = closeGo->AddComponent<ui::Button>();
   close->targetGraphic = closeBack;
   close->onClick.AddListener([] { MediationDebugger::Close(); });
-  GameObject* labelGo = GameObject::Create("Label");
-  labelGo->transform()->SetParent(closeGo->transform(), false);
-  AddRect(labelGo, Vec2(0.f), Vec2(1.f), Vec2(0.5f), Vec2(0.f), Vec2(0.f));
-  auto* label = labelGo->AddComponent<ui::Text>();
-  label->text = "Close";
-  label->fontSize = 30;
-  label->alignment = ui::TextAnchor::MiddleCenter;
-  label->raycastTarget = false;
+  AddText(Stretch(closeGo->transform(), "Label"), "Close", 30, Color::White());
 
   auto* debugger = root->AddComponent<MediationDebugger>();
   debugger->text_ = text;

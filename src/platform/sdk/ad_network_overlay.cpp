@@ -25,11 +25,24 @@ const Color kMark(1.f, 0.82f, 0.2f, 1.f);
 const Color kPlain(0.92f, 0.94f, 0.98f, 1.f);
 const Color kDim(0.65f, 0.70f, 0.80f, 1.f);
 
-GameObject* MakeCanvas(const std::string& name, int sortingOrder, ui::ScaleMode mode, float scale) {
+Vec2 AnchorPoint(BannerAnchor a) {
+  const int i = static_cast<int>(a);
+  const float x = static_cast<float>(i % 3) * 0.5f;
+  const float y = 1.f - static_cast<float>(i / 3) * 0.5f;
+  return {x, y};
+}
+
+}  // namespace
+
+namespace detail {
+
+GameObject* MakeCanvas(const std::string& name, int sortingOrder, bool constantPixels,
+                       float scale) {
   GameObject* go = GameObject::Create(name);
   auto* canvas = go->AddComponent<ui::Canvas>();
   canvas->sortingOrder = sortingOrder;
-  canvas->uiScaleMode = mode;
+  canvas->uiScaleMode =
+      constantPixels ? ui::ScaleMode::ConstantPixelSize : ui::ScaleMode::ScaleWithScreenSize;
   canvas->constantScaleFactor = scale;
   canvas->matchWidthOrHeight = 0.5f;
   DontDestroyOnLoad(go);
@@ -53,27 +66,24 @@ GameObject* Stretch(Transform* parent, const std::string& name) {
   return MakeRect(parent, name, Vec2(0.f), Vec2(1.f), Vec2(0.5f), Vec2(0.f), Vec2(0.f));
 }
 
-ui::Text* AddText(GameObject* go, const std::string& text, int size, Color color,
-                  ui::FontStyle style = ui::FontStyle::Normal,
-                  ui::TextAnchor alignment = ui::TextAnchor::MiddleCenter) {
+ui::Text* AddText(GameObject* go, const std::string& text, int size, Color color, bool bold,
+                  bool italic) {
   auto* t = go->AddComponent<ui::Text>();
   t->text = text;
   t->fontSize = size;
   t->color = color;
-  t->fontStyle = style;
-  t->alignment = alignment;
-  t->raycastTarget = false;  // presses go to the control under the label
+  t->fontStyle = bold && italic ? ui::FontStyle::BoldAndItalic
+                 : bold         ? ui::FontStyle::Bold
+                 : italic       ? ui::FontStyle::Italic
+                                : ui::FontStyle::Normal;
+  t->alignment = ui::TextAnchor::MiddleCenter;
+  t->raycastTarget = false;
   return t;
 }
 
-Vec2 AnchorPoint(BannerAnchor a) {
-  const int i = static_cast<int>(a);
-  const float x = static_cast<float>(i % 3) * 0.5f;
-  const float y = 1.f - static_cast<float>(i / 3) * 0.5f;
-  return {x, y};
-}
+}  // namespace detail
 
-}  // namespace
+using namespace detail;
 
 float ScreenDensity() { return std::max(1.f, Screen::dpi() / 160.f); }
 
@@ -83,7 +93,7 @@ float ScreenDensity() { return std::max(1.f, Screen::dpi() / 160.f); }
 
 FullscreenAdOverlay* FullscreenAdOverlay::Open(const FullscreenAdSpec& spec) {
   GameObject* root = MakeCanvas(fmt::format("Test Ad ({} {})", spec.network, spec.format),
-                                kFullscreenSortingOrder, ui::ScaleMode::ScaleWithScreenSize, 1.f);
+                                kFullscreenSortingOrder, false, 1.f);
   // A player looking around with a captured mouse must still reach the close button.
   root->AddComponent<ui::FreeCursor>();
   auto* overlay = root->AddComponent<FullscreenAdOverlay>();
@@ -106,10 +116,10 @@ void FullscreenAdOverlay::Build() {
   const Vec2 mid(0.5f, 0.5f);
   AddText(
       MakeRect(bodyGo->transform(), "Mark", mid, mid, mid, Vec2(0.f, 170.f), Vec2(1400.f, 170.f)),
-      "TEST AD", 140, kMark, ui::FontStyle::Bold);
+      "TEST AD", 140, kMark, true);
   AddText(
       MakeRect(bodyGo->transform(), "Network", mid, mid, mid, Vec2(0.f, 20.f), Vec2(1600.f, 70.f)),
-      fmt::format("{} {}", spec_.network, spec_.format), 56, kPlain, ui::FontStyle::Bold);
+      fmt::format("{} {}", spec_.network, spec_.format), 56, kPlain, true);
   AddText(MakeRect(bodyGo->transform(), "Served By", mid, mid, mid, Vec2(0.f, -50.f),
                    Vec2(1600.f, 50.f)),
           spec_.servedBy.empty() ? std::string() : "served by " + spec_.servedBy, 36, kDim);
@@ -118,7 +128,7 @@ void FullscreenAdOverlay::Build() {
       "", 44, kMark);
   AddText(MakeRect(bodyGo->transform(), "Hint", Vec2(0.5f, 0.f), Vec2(0.5f, 0.f), Vec2(0.5f, 0.f),
                    Vec2(0.f, 60.f), Vec2(1600.f, 50.f)),
-          "Click anywhere on the ad to test an ad click", 32, kDim, ui::FontStyle::Italic);
+          "Click anywhere on the ad to test an ad click", 32, kDim, false, true);
 
   const Vec2 corner(1.f, 1.f);
   GameObject* closeGo =
@@ -129,8 +139,7 @@ void FullscreenAdOverlay::Build() {
   close->targetGraphic = closeBack;
   close->onClick.AddListener([this] { Close(); });
   close_ = close;
-  closeLabel_ =
-      AddText(Stretch(closeGo->transform(), "Label"), "", 64, kPlain, ui::FontStyle::Bold);
+  closeLabel_ = AddText(Stretch(closeGo->transform(), "Label"), "", 64, kPlain, true);
 }
 
 ui::Button* FullscreenAdOverlay::closeButton() const { return close_.Get(); }
@@ -178,8 +187,8 @@ void FullscreenAdOverlay::Refresh() {
 
 BannerAdView* BannerAdView::Create(const std::string& network, const std::string& servedBy,
                                    BannerAnchor anchor, Vec2 size) {
-  GameObject* root = MakeCanvas(fmt::format("Test Banner ({})", network), kBannerSortingOrder,
-                                ui::ScaleMode::ConstantPixelSize, ScreenDensity());
+  GameObject* root = MakeCanvas(fmt::format("Test Banner ({})", network), kBannerSortingOrder, true,
+                                ScreenDensity());
   auto* view = root->AddComponent<BannerAdView>();
   view->network_ = network;
   view->anchor_ = anchor;
@@ -201,8 +210,13 @@ BannerAdView* BannerAdView::Create(const std::string& network, const std::string
   auto* markImage = edge->AddComponent<ui::Image>();
   markImage->color = kMark;
   markImage->raycastTarget = false;
-  view->label_ = AddText(Stretch(banner->transform(), "Label"), "", 14, Color(0.1f, 0.1f, 0.15f),
-                         ui::FontStyle::Bold);
+  // Two lines, the mark above the network, so that a 320-unit phone banner holds them unwrapped.
+  GameObject* top = Stretch(banner->transform(), "Label");
+  top->GetComponent<ui::RectTransform>()->anchorMin = Vec2(0.f, 0.45f);
+  view->label_ = AddText(top, "", 14, Color(0.1f, 0.1f, 0.15f), true);
+  GameObject* bottom = Stretch(banner->transform(), "Served By");
+  bottom->GetComponent<ui::RectTransform>()->anchorMax = Vec2(1.f, 0.45f);
+  view->servedBy_ = AddText(bottom, "", 10, Color(0.3f, 0.3f, 0.38f));
   view->banner_ = banner;
   view->SetServedBy(servedBy);
   view->Layout();
@@ -211,9 +225,9 @@ BannerAdView* BannerAdView::Create(const std::string& network, const std::string
 }
 
 void BannerAdView::SetServedBy(const std::string& servedBy) {
-  if (ui::Text* label = label_.Get()) {
-    label->text = servedBy.empty() ? fmt::format("TEST AD  {} banner", network_)
-                                   : fmt::format("TEST AD  {} banner ({})", network_, servedBy);
+  if (ui::Text* label = label_.Get()) label->text = fmt::format("TEST AD  {} banner", network_);
+  if (ui::Text* line = servedBy_.Get()) {
+    line->text = servedBy.empty() ? std::string() : "served by " + servedBy;
   }
 }
 
@@ -245,7 +259,10 @@ void BannerAdView::Layout() {
   rect->anchoredPosition = Vec2(0.f);
   rect->sizeDelta = size_;
   if (ui::Text* label = label_.Get()) {
-    label->fontSize = std::clamp(static_cast<int>(size_.y * 0.3f), 8, 28);
+    label->fontSize = std::clamp(static_cast<int>(size_.y * 0.34f), 8, 30);
+  }
+  if (ui::Text* line = servedBy_.Get()) {
+    line->fontSize = std::clamp(static_cast<int>(size_.y * 0.24f), 7, 20);
   }
 }
 

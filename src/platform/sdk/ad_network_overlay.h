@@ -82,6 +82,19 @@ enum class BannerAnchor {
   BottomRight
 };
 
+/// Builders of the SDK's run-time UI, shared by the ads and the debugger.
+namespace detail {
+/// A screen canvas on a root object kept across scene loads.
+GameObject* MakeCanvas(const std::string& name, int sortingOrder, bool constantPixels, float scale);
+GameObject* MakeRect(Transform* parent, const std::string& name, Vec2 anchorMin, Vec2 anchorMax,
+                     Vec2 pivot, Vec2 position, Vec2 size);
+/// A child that fills its parent.
+GameObject* Stretch(Transform* parent, const std::string& name);
+/// A label that lets presses through to the control under it.
+ui::Text* AddText(GameObject* go, const std::string& text, int size, Color color, bool bold = false,
+                  bool italic = false);
+}  // namespace detail
+
 /// Device-independent units to screen pixels, as the SDKs count them (160 dpi = 1).
 float ScreenDensity();
 
@@ -112,6 +125,7 @@ class BannerAdView final : public Behaviour {
   Vec2 size_{320.f, 50.f};
   Ref<GameObject> banner_;
   Ref<ui::Text> label_;
+  Ref<ui::Text> servedBy_;
 };
 
 }  // namespace engine::sdk

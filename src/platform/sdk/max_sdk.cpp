@@ -118,10 +118,6 @@ FullscreenAdUnit* FindFullscreen(UnitMap& units, const std::string& unit) {
   return it == units.end() ? nullptr : it->second.get();
 }
 
-BannerAnchor ToAnchor(MaxSdkBase::BannerPosition p) {
-  return static_cast<BannerAnchor>(static_cast<int>(p));
-}
-
 BannerAdUnit* FindBanner(const std::string& unit) {
   auto& banners = State().banners;
   auto it = banners.find(unit);
@@ -193,7 +189,7 @@ void MaxSdk::CreateBanner(const std::string& unit, BannerPosition position) {
   const bool tablet = MaxSdkUtils::IsTablet();
   const float width = tablet ? 728.f : 320.f;
   auto banner = std::make_unique<BannerAdUnit>(
-      kNetwork, unit, ToAnchor(position), Vec2(width, MaxSdkUtils::GetAdaptiveBannerHeight(width)));
+      kNetwork, unit, position, Vec2(width, MaxSdkUtils::GetAdaptiveBannerHeight(width)));
   BannerAdUnit& b = *banner;
   auto& events = s.bannerEvents;
   b.hooks.loaded = [&events, unit](const LoadOutcome& ad) {
@@ -235,7 +231,7 @@ void MaxSdk::SetBannerWidth(const std::string& unit, float width) {
 }
 
 void MaxSdk::UpdateBannerPosition(const std::string& unit, BannerPosition position) {
-  if (BannerAdUnit* b = FindBanner(unit)) b->SetAnchor(ToAnchor(position));
+  if (BannerAdUnit* b = FindBanner(unit)) b->SetAnchor(position);
 }
 
 MaxSdkBase::Rect MaxSdk::GetBannerLayout(const std::string& unit) {

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/event/signal.h"
+#include "platform/sdk/ad_network_overlay.h"
 
 namespace engine::sdk {
 
@@ -68,17 +69,9 @@ class MaxSdkBase {
     std::string CountryCode;
   };
 
-  enum class BannerPosition {
-    TopLeft,
-    TopCenter,
-    TopRight,
-    CenterLeft,
-    Centered,
-    CenterRight,
-    BottomLeft,
-    BottomCenter,
-    BottomRight
-  };
+  /// TopLeft, TopCenter, TopRight, CenterLeft, Centered, CenterRight, BottomLeft, BottomCenter,
+  /// BottomRight.
+  using BannerPosition = BannerAnchor;
 
   /// Top-left origin, in density-independent units.
   struct Rect {
