@@ -29,6 +29,16 @@ void DeliverWhileAlive(const std::shared_ptr<bool>& owner, std::function<void()>
   });
 }
 
+// A load the SDK refuses fails at once with the network's code; others ask the simulator.
+LoadOutcome DrawLoad(AdNetwork network, AdFormat format, std::optional<AdFailure> refusal) {
+  auto& sim = AdNetworkSimulator::Get();
+  if (!refusal) return sim.NextLoad(network, format);
+  LoadOutcome outcome;
+  outcome.failure = *refusal;
+  outcome.error = sim.ErrorFor(network, *refusal);
+  return outcome;
+}
+
 template <class Hook, class... Args>
 void Call(const Hook& hook, const Args&... args) {
   if (Hook copy = hook) copy(args...);
@@ -50,14 +60,7 @@ void FullscreenAdUnit::Deliver(std::function<void()> fn, double delay) {
 bool FullscreenAdUnit::Load(std::optional<AdFailure> refusal) {
   if (state_ != State::Idle) return false;
   state_ = State::Loading;
-  auto& sim = AdNetworkSimulator::Get();
-  LoadOutcome outcome;
-  if (refusal) {
-    outcome.failure = *refusal;
-    outcome.error = sim.ErrorFor(network_, *refusal);
-  } else {
-    outcome = sim.NextLoad(network_, format_);
-  }
+  const LoadOutcome outcome = DrawLoad(network_, format_, refusal);
   Deliver(
       [this, outcome] {
         auto& sim = AdNetworkSimulator::Get();
@@ -150,14 +153,7 @@ void BannerAdUnit::Deliver(std::function<void()> fn, double delay) {
 bool BannerAdUnit::Load(std::optional<AdFailure> refusal) {
   if (loading_) return false;
   loading_ = true;
-  auto& sim = AdNetworkSimulator::Get();
-  LoadOutcome outcome;
-  if (refusal) {
-    outcome.failure = *refusal;
-    outcome.error = sim.ErrorFor(network_, *refusal);
-  } else {
-    outcome = sim.NextLoad(network_, AdFormat::Banner);
-  }
+  const LoadOutcome outcome = DrawLoad(network_, AdFormat::Banner, refusal);
   Deliver(
       [this, outcome] {
         loading_ = false;

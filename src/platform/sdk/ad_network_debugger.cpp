@@ -96,7 +96,8 @@ std::string MediationDebugger::Report() const {
     for (std::size_t i = 0; i < profile.waterfall.size(); ++i) {
       waterfall += fmt::format("{}{}. {}", i ? "   " : "", i + 1, profile.waterfall[i]);
     }
-    out += fmt::format("\n<b>{}</b>   {}{}\n", NetworkName(network), status.state,
+    out += fmt::format("\n<b>{}</b>   {}{}{}\n", NetworkName(network), status.state,
+                       status.applicationPaused ? "   application paused" : "",
                        profile.unreachable ? "   <color=#FF6060>network unreachable</color>" : "");
     out += fmt::format("   waterfall: {}\n", waterfall);
     for (std::size_t f = 0; f < kFormatCount; ++f) {

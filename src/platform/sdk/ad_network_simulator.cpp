@@ -200,6 +200,10 @@ void AdNetworkSimulator::SetState(AdNetwork network, std::string state) {
   status_[static_cast<std::size_t>(network)].state = std::move(state);
 }
 
+void AdNetworkSimulator::SetApplicationPaused(AdNetwork network, bool paused) {
+  status_[static_cast<std::size_t>(network)].applicationPaused = paused;
+}
+
 const AdNetworkSimulator::NetworkStatus& AdNetworkSimulator::status(AdNetwork network) const {
   return status_[static_cast<std::size_t>(network)];
 }

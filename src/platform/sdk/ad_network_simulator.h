@@ -82,11 +82,14 @@ class AdNetworkSimulator final : public EngineSystem {
   };
   struct NetworkStatus {
     std::string state = "not initialised";
+    /// The application's pause state as the SDK was last told it.
+    bool applicationPaused = false;
     std::array<FormatStatus, kFormatCount> formats;
   };
   void RecordLoad(AdNetwork network, AdFormat format, std::string text, bool filled);
   void RecordShow(AdNetwork network, AdFormat format, std::string text);
   void SetState(AdNetwork network, std::string state);
+  void SetApplicationPaused(AdNetwork network, bool paused);
   const NetworkStatus& status(AdNetwork network) const;
 
   /// True while a full-screen ad of either SDK is on screen (one at a time on a device).

@@ -252,7 +252,10 @@ std::string IronSourceAgent::GetMetaData(const std::string& key) const {
   return it == m.end() ? std::string() : it->second;
 }
 
-void IronSourceAgent::OnApplicationPause(bool isPaused) { State().applicationPaused = isPaused; }
+void IronSourceAgent::OnApplicationPause(bool isPaused) {
+  State().applicationPaused = isPaused;
+  AdNetworkSimulator::Get().SetApplicationPaused(kNetwork, isPaused);
+}
 
 bool IronSourceAgent::applicationPaused() const { return State().applicationPaused; }
 

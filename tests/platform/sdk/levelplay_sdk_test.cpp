@@ -197,7 +197,8 @@ TEST_F(LevelPlayTest, TheMediationDebuggerOpensOnF2AndShowsTheLastResults) {
   MediationDebugger* debugger = MediationDebugger::Find();
   ASSERT_NE(debugger, nullptr);
   const std::string report = debugger->Report();
-  EXPECT_NE(report.find("LevelPlay</b>   initialised"), std::string::npos) << report;
+  EXPECT_NE(report.find("LevelPlay</b>   initialised   application paused"), std::string::npos)
+      << report;
   EXPECT_NE(report.find("1. ironSource"), std::string::npos) << report;
   EXPECT_NE(report.find("last load: failed 510"), std::string::npos) << report;
 
