@@ -1,18 +1,16 @@
 #include "platform/sdk/ad_network_config.h"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <fstream>
 #include <initializer_list>
 #include <sstream>
-#include <stdexcept>
+
+#include "platform/content/json_reader.h"
 
 namespace engine::sdk {
 namespace {
-
-using json = nlohmann::json;
 
 constexpr std::array<std::string_view, kNetworkCount> kNetworkNames = {"AppLovinMax", "LevelPlay"};
 constexpr std::array<std::string_view, kFormatCount> kFormatNames = {"interstitial", "rewarded",
@@ -29,153 +27,134 @@ std::optional<E> FromName(const std::array<std::string_view, N>& names, std::str
   return std::nullopt;
 }
 
-struct ConfigError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-// One level of the document with its key path, for messages that say where the fault is.
-class Node {
- public:
-  Node(const json& value, std::string path) : value_(value), path_(std::move(path)) {}
-
-  const json& value() const { return value_; }
-  [[noreturn]] void Fail(std::string_view what) const {
-    throw ConfigError(fmt::format("{}: {}", path_.empty() ? "(document)" : path_, what));
-  }
-  Node Child(const std::string& key) const {
-    return Node(value_.at(key), path_.empty() ? key : path_ + "." + key);
-  }
-  bool Has(const std::string& key) const { return value_.contains(key); }
-  void ExpectObject(std::initializer_list<std::string_view> keys) const {
-    if (!value_.is_object()) Fail("expected an object");
-    for (const auto& [key, unused] : value_.items()) {
-      bool known = false;
-      for (std::string_view k : keys) known = known || k == key;
-      if (!known) Fail(fmt::format("unknown key \"{}\"", key));
-    }
-  }
-  double Number(double min, double max) const {
-    if (!value_.is_number()) Fail("expected a number");
-    const double v = value_.get<double>();
-    if (!std::isfinite(v) || v < min || v > max) {
-      Fail(fmt::format("expected a number from {} to {}, not {}", min, max, v));
-    }
-    return v;
-  }
-  std::string Text() const {
-    if (!value_.is_string()) Fail("expected a string");
-    return value_.get<std::string>();
-  }
-  bool Bool() const {
-    if (!value_.is_boolean()) Fail("expected true or false");
-    return value_.get<bool>();
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  const json& value_;
-  std::string path_;
-};
+using json_reader::At;
+using json_reader::CheckKeys;
+using json_reader::CheckList;
+using json_reader::CheckObject;
+using json_reader::Fail;
+using json_reader::Json;
+using json_reader::Optional;
 
 constexpr double kLongest = 3600.0;  // seconds: beyond this a latency or countdown is a typo
 constexpr double kMaxRevenue = 1000.0;
 
-void ReadFormat(const Node& node, FormatProfile& f) {
-  node.ExpectObject({"fillRate", "latency", "failures", "showFailRate", "closeDelay",
-                     "rewardSeconds", "revenue", "revenueJitter"});
-  if (node.Has("fillRate")) f.fillRate = node.Child("fillRate").Number(0, 1);
-  if (node.Has("latency")) {
-    const Node latency = node.Child("latency");
-    if (!latency.value().is_array() || latency.value().size() != 2) {
-      latency.Fail("expected [shortest, longest] in seconds");
-    }
-    f.latencyMin = Node(latency.value()[0], latency.path() + "[0]").Number(0, kLongest);
-    f.latencyMax = Node(latency.value()[1], latency.path() + "[1]").Number(0, kLongest);
-    if (f.latencyMax < f.latencyMin) latency.Fail("the longest latency is below the shortest");
+// Doubles, not the toolkit's floats: rates and revenues keep their digits.
+double Number(const Json& v, const std::string& place, double min, double max) {
+  if (!v.is_number()) Fail(place, "expected a number");
+  const double d = v.get<double>();
+  if (!std::isfinite(d) || d < min || d > max) {
+    Fail(place, fmt::format("expected a number from {} to {}, not {}", min, max, d));
   }
-  if (node.Has("failures")) {
-    const Node failures = node.Child("failures");
-    failures.ExpectObject({"no_fill", "timeout", "internal"});
-    f.noFillWeight = failures.Has("no_fill") ? failures.Child("no_fill").Number(0, 1e6) : 0;
-    f.timeoutWeight = failures.Has("timeout") ? failures.Child("timeout").Number(0, 1e6) : 0;
-    f.internalWeight = failures.Has("internal") ? failures.Child("internal").Number(0, 1e6) : 0;
+  return d;
+}
+
+// Reads `key` of `obj` into `out` when present.
+void Read(const Json& obj, const std::string& place, std::string_view key, double& out, double min,
+          double max) {
+  if (const Json* v = Optional(obj, key)) out = Number(*v, At(place, key), min, max);
+}
+
+template <class E>
+E Choice(std::optional<E> value, const std::string& place, std::string_view what) {
+  if (!value) Fail(place, fmt::format("unknown {}", what));
+  return *value;
+}
+
+void ReadFormat(const Json& node, const std::string& place, FormatProfile& f) {
+  CheckKeys(node, place,
+            {"fillRate", "latency", "failures", "showFailRate", "closeDelay", "rewardSeconds",
+             "revenue", "revenueJitter"});
+  Read(node, place, "fillRate", f.fillRate, 0, 1);
+  if (const Json* latency = Optional(node, "latency")) {
+    const std::string at = At(place, "latency");
+    if (!latency->is_array() || latency->size() != 2) {
+      Fail(at, "expected [shortest, longest] in seconds");
+    }
+    f.latencyMin = Number((*latency)[0], At(at, 0), 0, kLongest);
+    f.latencyMax = Number((*latency)[1], At(at, 1), 0, kLongest);
+    if (f.latencyMax < f.latencyMin) Fail(at, "the longest latency is below the shortest");
+  }
+  if (const Json* failures = Optional(node, "failures")) {
+    const std::string at = At(place, "failures");
+    CheckKeys(*failures, at, {"no_fill", "timeout", "internal"});
+    f.noFillWeight = f.timeoutWeight = f.internalWeight = 0;
+    Read(*failures, at, "no_fill", f.noFillWeight, 0, 1e6);
+    Read(*failures, at, "timeout", f.timeoutWeight, 0, 1e6);
+    Read(*failures, at, "internal", f.internalWeight, 0, 1e6);
     if (f.noFillWeight + f.timeoutWeight + f.internalWeight <= 0) {
-      failures.Fail("at least one weight must be above 0");
+      Fail(at, "at least one weight must be above 0");
     }
   }
-  if (node.Has("showFailRate")) f.showFailRate = node.Child("showFailRate").Number(0, 1);
-  if (node.Has("closeDelay")) f.closeDelay = node.Child("closeDelay").Number(0, kLongest);
-  if (node.Has("rewardSeconds")) f.rewardSeconds = node.Child("rewardSeconds").Number(0, kLongest);
-  if (node.Has("revenue")) {
-    const Node revenue = node.Child("revenue");
-    if (!revenue.value().is_object()) revenue.Fail("expected an object of country: revenue");
+  Read(node, place, "showFailRate", f.showFailRate, 0, 1);
+  Read(node, place, "closeDelay", f.closeDelay, 0, kLongest);
+  Read(node, place, "rewardSeconds", f.rewardSeconds, 0, kLongest);
+  if (const Json* revenue = Optional(node, "revenue")) {
+    const std::string at = At(place, "revenue");
+    CheckObject(*revenue, at);
     f.revenue.clear();
-    for (const auto& [country, unused] : revenue.value().items()) {
-      f.revenue[country] = revenue.Child(country).Number(0, kMaxRevenue);
+    for (const auto& [country, value] : revenue->items()) {
+      f.revenue[country] = Number(value, At(at, country), 0, kMaxRevenue);
     }
   }
-  if (node.Has("revenueJitter")) f.revenueJitter = node.Child("revenueJitter").Number(0, 1);
+  Read(node, place, "revenueJitter", f.revenueJitter, 0, 1);
 }
 
-void ReadNetwork(const Node& node, NetworkProfile& n) {
-  node.ExpectObject(
-      {"initSeconds", "timeoutSeconds", "unreachable", "waterfall", "errors", "formats"});
-  if (node.Has("initSeconds")) n.initSeconds = node.Child("initSeconds").Number(0, kLongest);
-  if (node.Has("timeoutSeconds")) {
-    n.timeoutSeconds = node.Child("timeoutSeconds").Number(0, kLongest);
+void ReadNetwork(const Json& node, const std::string& place, NetworkProfile& n) {
+  CheckKeys(node, place,
+            {"initSeconds", "timeoutSeconds", "unreachable", "waterfall", "errors", "formats"});
+  Read(node, place, "initSeconds", n.initSeconds, 0, kLongest);
+  Read(node, place, "timeoutSeconds", n.timeoutSeconds, 0, kLongest);
+  if (const Json* v = Optional(node, "unreachable")) {
+    n.unreachable = json_reader::ToBool(*v, At(place, "unreachable"));
   }
-  if (node.Has("unreachable")) n.unreachable = node.Child("unreachable").Bool();
-  if (node.Has("waterfall")) {
-    const Node waterfall = node.Child("waterfall");
-    if (!waterfall.value().is_array() || waterfall.value().empty()) {
-      waterfall.Fail("expected a non-empty list of network names");
-    }
+  if (const Json* waterfall = Optional(node, "waterfall")) {
+    const std::string at = At(place, "waterfall");
+    CheckList(*waterfall, at);
+    if (waterfall->empty()) Fail(at, "expected a non-empty list of network names");
     n.waterfall.clear();
-    for (std::size_t i = 0; i < waterfall.value().size(); ++i) {
-      n.waterfall.push_back(
-          Node(waterfall.value()[i], fmt::format("{}[{}]", waterfall.path(), i)).Text());
+    for (std::size_t i = 0; i < waterfall->size(); ++i) {
+      n.waterfall.push_back(json_reader::ToString((*waterfall)[i], At(at, i)));
     }
   }
-  if (node.Has("errors")) {
-    const Node errors = node.Child("errors");
-    if (!errors.value().is_object()) errors.Fail("expected an object");
-    for (const auto& [name, unused] : errors.value().items()) {
-      const Node e = errors.Child(name);
-      const auto failure = FailureFromName(name);
-      if (!failure) e.Fail("unknown failure kind");
-      e.ExpectObject({"code", "message"});
-      AdError& out = n.errors[static_cast<std::size_t>(*failure)];
-      if (e.Has("code")) out.code = static_cast<int>(e.Child("code").Number(-1e9, 1e9));
-      if (e.Has("message")) out.message = e.Child("message").Text();
+  if (const Json* errors = Optional(node, "errors")) {
+    const std::string at = At(place, "errors");
+    CheckObject(*errors, at);
+    for (const auto& [name, e] : errors->items()) {
+      const std::string where = At(at, name);
+      const AdFailure failure = Choice(FailureFromName(name), where, "failure kind");
+      CheckKeys(e, where, {"code", "message"});
+      AdError& out = n.errors[static_cast<std::size_t>(failure)];
+      if (const Json* code = Optional(e, "code")) {
+        out.code = static_cast<int>(
+            json_reader::ToInteger(*code, At(where, "code"), -1000000000, 1000000000));
+      }
+      if (const Json* message = Optional(e, "message")) {
+        out.message = json_reader::ToString(*message, At(where, "message"));
+      }
     }
   }
-  if (node.Has("formats")) {
-    const Node formats = node.Child("formats");
-    if (!formats.value().is_object()) formats.Fail("expected an object");
-    for (const auto& [name, unused] : formats.value().items()) {
-      const auto format = FormatFromName(name);
-      if (!format) formats.Child(name).Fail("unknown ad format");
-      ReadFormat(formats.Child(name), n.format(*format));
+  if (const Json* formats = Optional(node, "formats")) {
+    const std::string at = At(place, "formats");
+    CheckObject(*formats, at);
+    for (const auto& [name, f] : formats->items()) {
+      const std::string where = At(at, name);
+      ReadFormat(f, where, n.format(Choice(FormatFromName(name), where, "ad format")));
     }
   }
 }
 
-AdFault ReadFault(const Node& node) {
-  node.ExpectObject({"network", "format", "failure", "count"});
+AdFault ReadFault(const Json& node, const std::string& place) {
+  CheckKeys(node, place, {"network", "format", "failure", "count"});
+  const auto text = [&](std::string_view key) {
+    return json_reader::ToString(json_reader::Required(node, key, place), At(place, key));
+  };
   AdFault fault;
-  for (const char* key : {"network", "format", "failure"}) {
-    if (!node.Has(key)) node.Fail(fmt::format("\"{}\" is missing", key));
+  fault.network = Choice(NetworkFromName(text("network")), At(place, "network"), "network");
+  fault.format = Choice(FormatFromName(text("format")), At(place, "format"), "ad format");
+  fault.failure = Choice(FailureFromName(text("failure")), At(place, "failure"), "failure kind");
+  if (const Json* count = Optional(node, "count")) {
+    fault.count = static_cast<int>(json_reader::ToInteger(*count, At(place, "count"), 1, 1000000));
   }
-  const auto network = NetworkFromName(node.Child("network").Text());
-  if (!network) node.Child("network").Fail("unknown network");
-  const auto format = FormatFromName(node.Child("format").Text());
-  if (!format) node.Child("format").Fail("unknown ad format");
-  const auto failure = FailureFromName(node.Child("failure").Text());
-  if (!failure) node.Child("failure").Fail("unknown failure kind");
-  fault.network = *network;
-  fault.format = *format;
-  fault.failure = *failure;
-  if (node.Has("count")) fault.count = static_cast<int>(node.Child("count").Number(1, 1e6));
   return fault;
 }
 
@@ -253,30 +232,29 @@ AdNetworkConfig AdNetworkConfig::NoFill() {
 AdNetworkConfig::Parsed AdNetworkConfig::Parse(std::string_view text) {
   Parsed out{Defaults(), {}};
   try {
-    const json doc = json::parse(text);
-    const Node root(doc, "");
-    root.ExpectObject({"country", "networks", "faults"});
-    if (root.Has("country")) out.config.country = root.Child("country").Text();
-    if (root.Has("networks")) {
-      const Node networks = root.Child("networks");
-      if (!networks.value().is_object()) networks.Fail("expected an object");
-      for (const auto& [name, unused] : networks.value().items()) {
-        const auto network = NetworkFromName(name);
-        if (!network) networks.Child(name).Fail("unknown network (AppLovinMax or LevelPlay)");
-        ReadNetwork(networks.Child(name), out.config.network(*network));
+    const Json doc = json_reader::ParseJson(text);
+    CheckKeys(doc, "", {"country", "networks", "faults"});
+    if (const Json* country = Optional(doc, "country")) {
+      out.config.country = json_reader::ToString(*country, "country");
+    }
+    if (const Json* networks = Optional(doc, "networks")) {
+      CheckObject(*networks, "networks");
+      for (const auto& [name, node] : networks->items()) {
+        const std::string at = At("networks", name);
+        const AdNetwork network =
+            Choice(NetworkFromName(name), at, "network (AppLovinMax or LevelPlay)");
+        ReadNetwork(node, at, out.config.network(network));
       }
     }
-    if (root.Has("faults")) {
-      const Node faults = root.Child("faults");
-      if (!faults.value().is_array()) faults.Fail("expected a list");
-      for (std::size_t i = 0; i < faults.value().size(); ++i) {
-        out.config.faults.push_back(
-            ReadFault(Node(faults.value()[i], fmt::format("faults[{}]", i))));
+    if (const Json* faults = Optional(doc, "faults")) {
+      CheckList(*faults, "faults");
+      for (std::size_t i = 0; i < faults->size(); ++i) {
+        out.config.faults.push_back(ReadFault((*faults)[i], At("faults", i)));
       }
     }
-  } catch (const json::exception& e) {
-    return {NoFill(), fmt::format("not valid JSON: {}", e.what())};
-  } catch (const ConfigError& e) {
+  } catch (const json_reader::JsonError& e) {
+    return {NoFill(), e.what()};
+  } catch (const Json::exception& e) {
     return {NoFill(), e.what()};
   }
   return out;

@@ -167,8 +167,8 @@ TEST(AdNetworkConfigTest, BadFilesAreRefusedWithTheKeyPathAndFallBackToNoFill) {
     const char* where;
   };
   const Case cases[] = {
-      {"{", "not valid JSON"},
-      {R"({"colour": "US"})", "unknown key \"colour\""},
+      {"{", "invalid JSON"},
+      {R"({"colour": "US"})", "colour: unknown key"},
       {R"({"networks": {"AdMob": {}}})", "networks.AdMob"},
       {R"({"networks": {"LevelPlay": {"formats": {"banner": {"fillRate": 1.5}}}}})",
        "networks.LevelPlay.formats.banner.fillRate"},
