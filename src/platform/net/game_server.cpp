@@ -13,7 +13,7 @@ std::string& Base() {
 
 const std::string& GameServer::BaseUrl() { return Base(); }
 
-serial::Result<void> GameServer::SetBaseUrl(std::string_view url) {
+Result<void> GameServer::SetBaseUrl(std::string_view url) {
   auto parsed = ParseServerUrl(url);
   if (!parsed) return parsed.error();
   Base() = std::move(parsed).value();

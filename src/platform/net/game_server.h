@@ -8,7 +8,7 @@
 
 #include "platform/net/http.h"
 #include "platform/net/url.h"
-#include "platform/serial/result.h"
+#include "platform/runtime/result.h"
 
 namespace engine {
 
@@ -19,7 +19,7 @@ class GameServer {
   /// The base address, without a trailing "/".
   static const std::string& BaseUrl();
   /// Validates (ParseServerUrl) and keeps `url`; on error the previous address stays.
-  static serial::Result<void> SetBaseUrl(std::string_view url);
+  static Result<void> SetBaseUrl(std::string_view url);
   /// Back to the development default (tests).
   static void Reset();
 

@@ -79,24 +79,24 @@ UrlBuilder& UrlBuilder::Query(std::string_view key, std::string_view value) {
 
 std::string UrlBuilder::str() const { return query_.empty() ? path_ : path_ + "?" + query_; }
 
-serial::Result<std::string> ParseServerUrl(std::string_view text) {
+Result<std::string> ParseServerUrl(std::string_view text) {
   const std::string s(text);
   for (const char c : s) {
     if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f) {
-      return serial::Error{"the address holds a space or a control character"};
+      return Error{"the address holds a space or a control character"};
     }
   }
   UrlHandle u(curl_url());
   if (!u || curl_url_set(u.get(), CURLUPART_URL, s.c_str(), 0) != CURLUE_OK) {
-    return serial::Error{"not a web address"};
+    return Error{"not a web address"};
   }
   const std::string scheme = Part(u.get(), CURLUPART_SCHEME);
   if (scheme != "http" && scheme != "https") {
-    return serial::Error{"the address must start with http:// or https://"};
+    return Error{"the address must start with http:// or https://"};
   }
-  if (Part(u.get(), CURLUPART_HOST).empty()) return serial::Error{"the address has no host"};
+  if (Part(u.get(), CURLUPART_HOST).empty()) return Error{"the address has no host"};
   if (!Part(u.get(), CURLUPART_QUERY).empty() || !Part(u.get(), CURLUPART_FRAGMENT).empty()) {
-    return serial::Error{"the address must end at its path (no ? or #)"};
+    return Error{"the address must end at its path (no ? or #)"};
   }
   std::string out = s;
   while (!out.empty() && out.back() == '/') out.pop_back();

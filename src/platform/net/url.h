@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/serial/result.h"
+#include "platform/runtime/result.h"
 
 namespace engine {
 
@@ -36,7 +36,7 @@ class UrlBuilder {
 
 /// Checks an address to point the game at: http or https with a host, nothing after the path.
 /// Returns the address without a trailing "/".
-serial::Result<std::string> ParseServerUrl(std::string_view text);
+Result<std::string> ParseServerUrl(std::string_view text);
 
 /// The address fit for a log: without user name, password, query or fragment.
 std::string RedactUrl(std::string_view url);
