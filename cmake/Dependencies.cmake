@@ -22,3 +22,4 @@ pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)     # SDL2 + OpenGL3 bac
 pkg_check_modules(TINYOBJ REQUIRED IMPORTED_TARGET tinyobjloader)
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)         # pictures: libpng, not stb_image
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)  # the local test and dev server
+find_package(OpenSSL REQUIRED)  # its throw-away TLS certificates

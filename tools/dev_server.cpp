@@ -25,10 +25,13 @@ int main(int argc, char** argv) {
                  "join several with ','")
       ->type_name("PATH=FAULT");
 
+  bool tls = false;
+  app.add_flag("--tls", tls, "HTTPS with a throw-away self-signed certificate (clients refuse it)");
   bool quiet = false;
   app.add_flag("--quiet", quiet, "Do not print each request");
   CLI11_PARSE(app, argc, argv);
-  engine::testing::HttpServer server(root, {.port = port, .threads = 16, .logRequests = !quiet});
+  engine::testing::HttpServer server(
+      root, {.port = port, .threads = 16, .logRequests = !quiet, .tls = tls});
   if (!server.running()) {
     std::fprintf(stderr, "orchard-dev-server: %s\n", server.error().c_str());
     return 1;

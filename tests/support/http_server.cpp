@@ -4,6 +4,8 @@
 #include <dirent.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -105,6 +107,30 @@ void RaiseBacklog(int port) {
   closedir(dir);
 }
 
+// A self-signed certificate for 127.0.0.1, made for this server alone: no client trusts it.
+std::unique_ptr<httplib::Server> MakeTlsServer() {
+  EVP_PKEY* key = EVP_EC_gen("P-256");
+  X509* cert = X509_new();
+  std::unique_ptr<httplib::Server> server;
+  if (key && cert) {
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_set_issuer_name(cert, name);
+    if (X509_sign(cert, key, EVP_sha256()) > 0) {
+      server = std::make_unique<httplib::SSLServer>(cert, key);
+    }
+  }
+  X509_free(cert);
+  EVP_PKEY_free(key);
+  return server;
+}
+
 }  // namespace
 
 std::string PercentDecode(std::string_view text) {
@@ -166,12 +192,25 @@ std::optional<HttpFault> HttpFault::Parse(std::string_view spec) {
 HttpServer::HttpServer(std::filesystem::path root) : HttpServer(std::move(root), Options{}) {}
 
 HttpServer::HttpServer(std::filesystem::path root, Options options)
-    : root_(std::move(root)), server_(std::make_unique<httplib::Server>()) {
+    : root_(std::move(root)),
+      server_(options.tls ? MakeTlsServer() : std::make_unique<httplib::Server>()),
+      scheme_(options.tls ? "https" : "http") {
+  if (!server_ || !server_->is_valid()) {
+    error_ = "cannot set up TLS";
+    server_ = std::make_unique<httplib::Server>();
+    return;
+  }
   const int threads = std::max(options.threads, 1);
   server_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   // An idle kept-alive connection holds a worker this long after its client went quiet; it also
   // bounds how long Stop waits for one.
   server_->set_keep_alive_timeout(1);
+  // The library's default shares the port (SO_REUSEPORT): a second server on a busy port would
+  // "start" and take half of the connections. Only a restart over old connections is allowed.
+  server_->set_socket_options([](int sock) {
+    const int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   if (options.logRequests) {
     server_->set_logger([](const httplib::Request& req, const httplib::Response& res) {
       std::printf("%s %s -> %d\n", req.method.c_str(), req.target.c_str(), res.status);
@@ -200,7 +239,9 @@ HttpServer::HttpServer(std::filesystem::path root, Options options)
 
 HttpServer::~HttpServer() { Stop(); }
 
-std::string HttpServer::BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string HttpServer::BaseUrl() const {
+  return scheme_ + "://127.0.0.1:" + std::to_string(port_);
+}
 
 std::string HttpServer::Url(std::string_view path) const { return BaseUrl() + std::string(path); }
 

@@ -68,6 +68,8 @@ class HttpServer {
     int threads = 16;
     /// Print "GET /path?query -> 200" for each answered request to standard output.
     bool logRequests = false;
+    /// HTTPS with a throw-away self-signed certificate (which no client trusts).
+    bool tls = false;
   };
 
   explicit HttpServer(std::filesystem::path root);
@@ -80,7 +82,8 @@ class HttpServer {
   bool running() const { return port_ > 0; }
   const std::string& error() const { return error_; }
   int port() const { return port_; }
-  /// "http://127.0.0.1:<port>" and that joined with `path` (which starts with "/").
+  /// "http://127.0.0.1:<port>" (https with tls) and that joined with `path` (which starts with
+  /// "/").
   std::string BaseUrl() const;
   std::string Url(std::string_view path) const;
 
@@ -107,6 +110,7 @@ class HttpServer {
 
   std::filesystem::path root_;
   std::unique_ptr<httplib::Server> server_;
+  std::string scheme_;
   std::thread thread_;
   std::atomic<bool> listenEnded_{false};
   int port_ = 0;

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/net/url.h"
 #include "platform/runtime/log.h"
 
 namespace engine {
@@ -229,6 +230,18 @@ std::filesystem::path TempNameFor(const std::filesystem::path& file) {
   return file.parent_path() / name;
 }
 
+// Refused before a transfer starts: not a URL, or not the web (file:, gopher:, ...).
+bool IsWebUrl(const std::string& url) {
+  CURLU* u = curl_url();
+  bool ok = u && curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
+  char* scheme = nullptr;
+  ok = ok && curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK && scheme &&
+       (std::string_view(scheme) == "http" || std::string_view(scheme) == "https");
+  curl_free(scheme);
+  curl_url_cleanup(u);
+  return ok;
+}
+
 void Fail(HttpResponse& r, HttpFailure failure, std::string error) {
   r.result = HttpResult::ConnectionError;
   r.failure = failure;
@@ -277,6 +290,11 @@ HttpRequest HttpClient::Start(std::string url, std::filesystem::path file, HttpO
     return HttpRequest(t);
   };
 
+  if (!IsWebUrl(t->url)) {
+    // Addresses may carry tokens: the error (which callers log) names the redacted form.
+    return failNow(HttpFailure::InvalidUrl,
+                   fmt::format("Not a web address: {}", RedactUrl(t->url)));
+  }
   if (!t->file.empty()) {
     if (t->file.filename().empty())
       return failNow(HttpFailure::File, "No file name to download to");
@@ -313,7 +331,7 @@ HttpRequest HttpClient::Start(std::string url, std::filesystem::path file, HttpO
   curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
   if (curl_easy_setopt(e, CURLOPT_URL, t->url.c_str()) != CURLE_OK) {
     Remove(*t);
-    return failNow(HttpFailure::InvalidUrl, fmt::format("Invalid URL '{}'", t->url));
+    return failNow(HttpFailure::InvalidUrl, "The address could not be set");
   }
   if (curl_multi_add_handle(static_cast<CURLM*>(multi_), e) != CURLM_OK) {
     Remove(*t);

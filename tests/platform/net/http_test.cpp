@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/net/http.h"
+#include "platform/runtime/time.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/destroy.h"
 #include "support/http_server.h"
@@ -117,6 +118,73 @@ TEST_F(HttpTest, RoutineAwaitsAnswerInMemoryAndOnDisk) {
   EXPECT_EQ(ReadAll(disk->file), "hello, orchard\n");
   EXPECT_TRUE(Others(downloads.path(), "hello.txt").empty());
   EXPECT_EQ(HttpClient::Get().ActiveCount(), 0u);
+}
+
+struct KeptHandle : engine::Behaviour {
+  std::string url;
+  HttpRequest request;
+  int frameResumed = -1;
+  Routine Fetch() {
+    request = Http::Get(url);
+    co_await request;  // a kept handle: its response stays readable afterwards
+    frameResumed = engine::Time::frameCount;
+  }
+};
+
+TEST_F(HttpTest, KeptHandleKeepsItsResponseAndImmediateFailuresDoNotWait) {
+  auto* kept = world.Add<KeptHandle>("Kept");
+  kept->url = server.Url("/hello.txt");
+  kept->StartRoutine(kept->Fetch());
+  ASSERT_TRUE(world.RunUntil([&] { return kept->frameResumed >= 0; }, 60.0));
+  EXPECT_EQ(kept->request.response().body, "hello, orchard\n");
+
+  // Refused before any transfer starts: the routine goes straight on.
+  auto* bad = world.Add<KeptHandle>("Bad");
+  bad->url = "no scheme at all";
+  bad->StartRoutine(bad->Fetch());
+  EXPECT_EQ(bad->frameResumed, engine::Time::frameCount);
+  EXPECT_EQ(bad->request.response().failure, HttpFailure::InvalidUrl);
+}
+
+// The way the game's downloads run: a list first, then each file one after another, a failed
+// file dropping out without stopping the rest.
+struct ListFetcher : engine::Behaviour {
+  std::string base;
+  std::filesystem::path folder;
+  std::vector<std::filesystem::path> written;
+  std::vector<std::string> errors;
+  bool finished = false;
+  Routine Run() {
+    const HttpResponse list = co_await Http::Get(base + "/list.txt");
+    std::istringstream lines(list.body);
+    int index = 0;
+    for (std::string name; std::getline(lines, name); ++index) {
+      const auto file = folder / ("item" + std::to_string(index) + ".bin");
+      const HttpResponse r = co_await Http::Download(base + "/" + name, file);
+      if (r.ok()) {
+        written.push_back(r.file);
+      } else {
+        errors.push_back(r.error);
+      }
+    }
+    finished = true;
+  }
+};
+
+TEST_F(HttpTest, SequentialDownloadsSkipAFailedOne) {
+  WriteAll(served.path() / "list.txt", "hello.txt\nbig.bin\nhundred.bin\n");
+  server.SetFault("/big.bin", HttpFault::Parse("truncate:5000").value());
+  auto* fetcher = world.Add<ListFetcher>("Videos");
+  fetcher->base = server.BaseUrl();
+  fetcher->folder = downloads.path();
+  fetcher->StartRoutine(fetcher->Run());
+  ASSERT_TRUE(world.RunUntil([&] { return fetcher->finished; }, 120.0));
+  EXPECT_EQ(fetcher->written, (std::vector<std::filesystem::path>{downloads.path() / "item0.bin",
+                                                                  downloads.path() / "item2.bin"}));
+  EXPECT_EQ(fetcher->errors.size(), 1u);
+  EXPECT_EQ(ReadAll(downloads.path() / "item2.bin"), std::string(100, 'h'));
+  EXPECT_FALSE(std::filesystem::exists(downloads.path() / "item1.bin"));
+  EXPECT_EQ(Others(downloads.path(), "").size(), 2u);
 }
 
 TEST_F(HttpTest, CallbackRunsOnTheMainThreadFromTheFrameLoop) {
@@ -303,13 +371,24 @@ TEST_F(HttpTest, OnlyHttpAndHttpsAreFollowed) {
   server.SetFault("/sneaky", toFile);
   for (const std::string& url : {local, server.Url("/sneaky"), std::string("gopher://x/")}) {
     SCOPED_TRACE(url);
-    auto request = Http::Get(url);
+    auto request = Http::Download(url, downloads.path() / "copy.txt");
     const HttpResponse& r = Finish(request);
     EXPECT_EQ(r.result, HttpResult::ConnectionError);
-    EXPECT_EQ(r.body.find("local secret"), std::string::npos);
+    EXPECT_EQ(r.failure, HttpFailure::InvalidUrl) << r.error;
+    EXPECT_FALSE(std::filesystem::exists(downloads.path() / "copy.txt"));
   }
-  auto bad = Http::Get("not a url");
-  EXPECT_EQ(Finish(bad).failure, HttpFailure::InvalidUrl);
+}
+
+// Certificates are checked: a server whose certificate nobody signed is refused, not read.
+TEST_F(HttpTest, UntrustedCertificateIsRefused) {
+  HttpServer tls(served.path(), {.tls = true});
+  ASSERT_TRUE(tls.running()) << tls.error();
+  ASSERT_TRUE(tls.Url("/hello.txt").starts_with("https://"));
+  auto request = Http::Get(tls.Url("/hello.txt"));
+  const HttpResponse& r = Finish(request);
+  EXPECT_EQ(r.result, HttpResult::ConnectionError);
+  EXPECT_EQ(r.failure, HttpFailure::Tls) << r.error;
+  EXPECT_TRUE(r.body.empty());
 }
 
 // --- owners ------------------------------------------------------------------------------------
