@@ -3,6 +3,7 @@
 // one frame, frames stepped until the last file is in place; its time is the frame loop's thread
 // CPU divided by the frames it took (the server's threads are not counted). Frames are spaced by
 // a short sleep, as a real frame loop spends its time rendering, so curl finds data each frame.
+// Variants: 8 connections per host (the default) or one per request; files or memory bodies.
 
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -74,6 +75,8 @@ void BM_IdleFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(10);
 
+// range(0): connections per host; range(1): 1 writes files (temporary name, flush, rename), 0
+// keeps the bodies in memory.
 void BM_Frame200Downloads(benchmark::State& state) {
   Fixture& files = Files();
   engine::testing::HttpServer server(files.root / "files", {.port = 0, .threads = kDownloads + 8});
@@ -90,7 +93,9 @@ void BM_Frame200Downloads(benchmark::State& state) {
     requests.reserve(kDownloads);
     for (int i = 0; i < kDownloads; ++i) {
       const std::string name = "f" + std::to_string(i) + ".bin";
-      requests.push_back(engine::Http::Download(server.Url("/" + name), files.out / name));
+      requests.push_back(state.range(1)
+                             ? engine::Http::Download(server.Url("/" + name), files.out / name)
+                             : engine::Http::Get(server.Url("/" + name)));
     }
     double cpu = ThreadCpuNs() - t0;
     int n = 0;
@@ -111,8 +116,9 @@ void BM_Frame200Downloads(benchmark::State& state) {
 }
 // The client's default of connections per host, and no limit (200 handshakes at once).
 BENCHMARK(BM_Frame200Downloads)
-    ->Arg(engine::HttpClient::kDefaultConnectionsPerHost)
-    ->Arg(0)
+    ->Args({engine::HttpClient::kDefaultConnectionsPerHost, 1})
+    ->Args({0, 1})
+    ->Args({engine::HttpClient::kDefaultConnectionsPerHost, 0})
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(10);
@@ -124,7 +130,7 @@ void Line(const bench::CapturingReporter& rep, const char* label, const std::str
   const double us = busy->second.nsPerIteration / 1000;
   const auto f = busy->second.counters.find("frames_per_batch");
   const double frames = f == busy->second.counters.end() ? 0 : f->second;
-  std::printf("  %-30s %9.1f us  ratio %7.1f  %5.1f frames a batch  %6.1f us per download\n", label,
+  std::printf("  %-28s %9.1f us  ratio %7.1f  %5.1f frames a batch  %6.1f us per download\n", label,
               us, us / idleUs, frames, us * frames / kDownloads);
 }
 
@@ -132,14 +138,17 @@ void PrintSummary(const bench::CapturingReporter& rep) {
   const auto idle = rep.results.find("BM_IdleFrame/iterations:10/manual_time");
   if (idle == rep.results.end()) return;
   const double idleUs = idle->second.nsPerIteration / 1000;
-  std::printf("\nSummary (main-thread CPU per frame; %d downloads of %zu KiB started at once)\n",
-              kDownloads, kFileBytes / 1024);
-  std::printf("  %-30s %9.2f us\n", "idle frame loop", idleUs);
-  Line(rep, "8 connections (the default)",
-       "BM_Frame200Downloads/" + std::to_string(engine::HttpClient::kDefaultConnectionsPerHost) +
-           "/iterations:10/manual_time",
+  std::printf(
+      "\nSummary (main-thread CPU per frame; %d requests of %zu KiB started at once; 8 "
+      "connections per host is the client's default)\n",
+      kDownloads, kFileBytes / 1024);
+  std::printf("  %-28s %9.2f us\n", "idle frame loop", idleUs);
+  const std::string byDefault =
+      "BM_Frame200Downloads/" + std::to_string(engine::HttpClient::kDefaultConnectionsPerHost);
+  Line(rep, "to files, 8 connections", byDefault + "/1/iterations:10/manual_time", idleUs);
+  Line(rep, "to files, a connection each", "BM_Frame200Downloads/0/1/iterations:10/manual_time",
        idleUs);
-  Line(rep, "a connection each", "BM_Frame200Downloads/0/iterations:10/manual_time", idleUs);
+  Line(rep, "in memory, 8 connections", byDefault + "/0/iterations:10/manual_time", idleUs);
 }
 
 }  // namespace

@@ -56,22 +56,36 @@ std::string ContentType(const std::filesystem::path& file) {
   return "application/octet-stream";
 }
 
-// Finds this connection's socket among the process's descriptors by its two ports, and closes it
-// with a zero linger (a TCP reset). The number is kept alive on a fresh unconnected socket, so
-// the library's own later writes and close fail harmlessly instead of hitting a reused number.
-void ResetConnection(const httplib::Request& req) {
+// Calls `f(fd, localAddress)` for each IPv4 socket of this process until it returns true.
+template <class F>
+void ForEachSocket(F&& f) {
   DIR* dir = opendir("/proc/self/fd");
   if (!dir) return;
   while (dirent* entry = readdir(dir)) {
     int fd = -1;
     if (!ParseNumber(std::string_view(entry->d_name), fd) || fd == dirfd(dir)) continue;
-    sockaddr_in local{}, peer{};
-    socklen_t ln = sizeof local, pn = sizeof peer;
+    sockaddr_in local{};
+    socklen_t ln = sizeof local;
     if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &ln) != 0 ||
-        getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &pn) != 0 ||
-        local.sin_family != AF_INET || ntohs(local.sin_port) != req.local_port ||
-        ntohs(peer.sin_port) != req.remote_port) {
+        local.sin_family != AF_INET) {
       continue;
+    }
+    if (f(fd, local)) break;
+  }
+  closedir(dir);
+}
+
+// Finds this connection's socket by its two ports and closes it with a zero linger (a TCP
+// reset). The number is kept alive on a fresh unconnected socket, so the library's own later
+// writes and close fail harmlessly instead of hitting a reused number.
+void ResetConnection(const httplib::Request& req) {
+  ForEachSocket([&](int fd, const sockaddr_in& local) {
+    sockaddr_in peer{};
+    socklen_t pn = sizeof peer;
+    if (ntohs(local.sin_port) != req.local_port ||
+        getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &pn) != 0 ||
+        ntohs(peer.sin_port) != req.remote_port) {
+      return false;
     }
     const linger hard{1, 0};
     setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
@@ -80,31 +94,24 @@ void ResetConnection(const httplib::Request& req) {
       dup2(dummy, fd);
       close(dummy);
     }
-    break;
-  }
-  closedir(dir);
+    return true;
+  });
 }
 
 // The library listens with a backlog of 5: a burst of connections (a game starting many
 // downloads at once) overflows it and the kernel drops handshakes, which then wait seconds for
 // a retransmission. Listening again on the same socket raises the backlog.
 void RaiseBacklog(int port) {
-  DIR* dir = opendir("/proc/self/fd");
-  if (!dir) return;
-  while (dirent* entry = readdir(dir)) {
-    int fd = -1;
-    if (!ParseNumber(std::string_view(entry->d_name), fd) || fd == dirfd(dir)) continue;
+  ForEachSocket([&](int fd, const sockaddr_in& local) {
     int listening = 0;
     socklen_t len = sizeof listening;
-    sockaddr_in local{};
-    socklen_t ln = sizeof local;
-    if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) == 0 && listening &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&local), &ln) == 0 &&
-        local.sin_family == AF_INET && ntohs(local.sin_port) == port) {
-      listen(fd, SOMAXCONN);
+    if (ntohs(local.sin_port) != port ||
+        getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) != 0 || !listening) {
+      return false;
     }
-  }
-  closedir(dir);
+    listen(fd, SOMAXCONN);
+    return true;
+  });
 }
 
 // A self-signed certificate for 127.0.0.1, made for this server alone: no client trusts it.
