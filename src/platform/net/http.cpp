@@ -224,10 +224,26 @@ long Millis(double seconds) {
   return static_cast<long>(std::min(seconds, 1e7) * 1000.0 + 0.5);
 }
 
+// "<name>.<pid>-<n>.part": the process id tells this run's temporaries from those a crashed run
+// left behind.
 std::filesystem::path TempNameFor(const std::filesystem::path& file) {
   static std::atomic<unsigned> counter{0};
   const auto name = fmt::format("{}.{}-{}.part", file.filename().string(), ::getpid(), ++counter);
   return file.parent_path() / name;
+}
+
+void RemoveStaleTemps(const std::filesystem::path& file) {
+  const std::string prefix = file.filename().string() + ".";
+  const std::string mine = prefix + std::to_string(::getpid()) + "-";
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(file.parent_path(), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.starts_with(prefix) && name.ends_with(".part") && !name.starts_with(mine)) {
+      std::error_code ignored;
+      std::filesystem::remove(it->path(), ignored);
+    }
+  }
 }
 
 // Refused before a transfer starts: not a URL, or not the web (file:, gopher:, ...).
@@ -298,6 +314,7 @@ HttpRequest HttpClient::Start(std::string url, std::filesystem::path file, HttpO
   if (!t->file.empty()) {
     if (t->file.filename().empty())
       return failNow(HttpFailure::File, "No file name to download to");
+    RemoveStaleTemps(t->file);
     t->temp = TempNameFor(t->file);
     t->fd = ::open(t->temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (t->fd < 0) {

@@ -391,6 +391,21 @@ TEST_F(HttpTest, UntrustedCertificateIsRefused) {
   EXPECT_TRUE(r.body.empty());
 }
 
+TEST_F(HttpTest, DownloadsSweepCrashLeftoversAndNeedAFolder) {
+  // A crashed run of another process left a temporary; an unrelated file stays.
+  WriteAll(downloads.path() / "hello.txt.1-3.part", "half");
+  WriteAll(downloads.path() / "hello.txt.notes", "keep");
+  auto request = Http::Download(server.Url("/hello.txt"), downloads.path() / "hello.txt");
+  EXPECT_TRUE(Finish(request).ok());
+  EXPECT_FALSE(std::filesystem::exists(downloads.path() / "hello.txt.1-3.part"));
+  EXPECT_EQ(Others(downloads.path(), "hello.txt"), std::vector<std::string>{"hello.txt.notes"});
+
+  auto nowhere = Http::Download(server.Url("/hello.txt"), downloads.path() / "no" / "x.txt");
+  EXPECT_TRUE(nowhere.isDone());
+  EXPECT_EQ(nowhere.response().failure, HttpFailure::File);
+  EXPECT_NE(nowhere.response().error.find("x.txt"), std::string::npos);
+}
+
 // --- owners ------------------------------------------------------------------------------------
 
 struct Listener : engine::Behaviour {};
