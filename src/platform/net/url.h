@@ -22,7 +22,8 @@ class UrlBuilder {
   explicit UrlBuilder(std::string_view base);
 
   /// Appends one path segment. "/" inside it is encoded, and a segment of "." or ".." is sent
-  /// with its dots encoded so that no client or proxy folds it into a parent step.
+  /// with its dots encoded so that no client or proxy folds it into a parent step. An empty
+  /// segment ends the path with "/" (".../json/").
   UrlBuilder& Path(std::string_view segment);
   /// Appends key=value to the query, both encoded (a space becomes %20, never "+").
   UrlBuilder& Query(std::string_view key, std::string_view value);

@@ -43,6 +43,9 @@ TEST(UrlBuilderTest, EncodesEverythingOutsideTheUnreservedSet) {
 TEST(UrlBuilderTest, JoinsOntoBasesWithSlashesAndQueries) {
   EXPECT_EQ(UrlBuilder("http://h/api/").Path("x").str(), "http://h/api/x");
   EXPECT_EQ(UrlBuilder("http://h").Path("a").Path("b").str(), "http://h/a/b");
+  // An address echoed by a server, then a fixed tail ending in "/".
+  EXPECT_EQ(UrlBuilder("https://geo.example/").Path("203.0.113.7").Path("json").Path("").str(),
+            "https://geo.example/203.0.113.7/json/");
   EXPECT_EQ(UrlBuilder("https://share.example/f?dl=1#top").Query("v", "2").str(),
             "https://share.example/f?dl=1&v=2");
   EXPECT_EQ(UrlBuilder("http://h/f?dl=1").Path("x").str(), "http://h/f/x?dl=1");
