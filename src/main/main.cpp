@@ -7,6 +7,7 @@
 #include <iostream>
 #include <map>
 
+#include "ads/adds.h"
 #include "main/runner.h"
 #include "platform/net/url.h"
 #include "shell/save_dump.h"
@@ -42,8 +43,9 @@ int main(int argc, char** argv) {
   app.add_option("--content-dir", contentDir, "Folder of the game content")
       ->check(CLI::ExistingDirectory);
   app.add_option("--seed", options.seed, "Seed of the game's random generator");
-  app.add_option("--log-level", logLevel, "Lowest level shown: debug, info, warning or error")
-      ->check(CLI::IsMember({"debug", "info", "warning", "error"}));
+  auto* logLevelOpt =
+      app.add_option("--log-level", logLevel, "Lowest level shown: debug, info, warning or error")
+          ->check(CLI::IsMember({"debug", "info", "warning", "error"}));
   app.add_option("--log-file", options.logFile, "Also append the log to this file");
   app.add_flag("--autoplay", options.autoplay,
                "Let a bot play the clinic through the same input a player gives");
@@ -100,6 +102,8 @@ int main(int argc, char** argv) {
       {"warning", engine::LogLevel::Warning},
       {"error", engine::LogLevel::Error}};
   options.logLevel = kLevels.at(logLevel);
+  // The ad framework silences the log at start-up; a level asked for on the command line wins.
+  Adds::KeepLogOn(logLevelOpt->count() > 0);
   if (*dumpOpt) return DumpSaveFile(dumpSave, std::cout, std::cerr);
   return orchard::Run(options);
 }
