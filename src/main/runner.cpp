@@ -24,6 +24,7 @@
 #include "platform/runtime/engine.h"
 #include "platform/runtime/time.h"
 #include "platform/scene/scene.h"
+#include "platform/sdk/native_rating.h"
 
 namespace orchard {
 namespace {
@@ -89,6 +90,9 @@ bool ApplyDevice(const RunOptions& options) {
     engine::Log::Error("Unknown device '{}'", options.device);
     return false;
   }
+  // A window previews the device at the desktop's size; the device keeps its own screen.
+  engine::Application::SetDeviceDisplay(engine::DisplayMetrics{
+      engine::Screen::width(), engine::Screen::height(), engine::Screen::dpi()});
   return true;
 }
 
@@ -145,6 +149,7 @@ int RunScreenshot(engine::Engine& engine, const RunOptions& options) {
 
 int RunDesktop(engine::Engine& engine, const RunOptions& options) {
   engine::Application::SetLaunchUrls(true);
+  engine::NativeRating::Get().SetShowDialogs(true);
   using namespace engine;
   std::string error;
   auto window =
@@ -221,6 +226,8 @@ int Run(const RunOptions& options) {
   {
     Engine engine(std::move(config));
     if (!Content::Mount(engine.contentDir())) return 1;
+    // A bad settings file is logged and the built-in identity plays on.
+    Application::LoadSettings(engine.contentDir() / Application::kSettingsFileName);
     if (!ApplyDevice(options)) return 1;
     ApplyLookSettings(options);
     if (!options.screenshot.empty()) {

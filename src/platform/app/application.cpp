@@ -1,9 +1,17 @@
 #include "platform/app/application.h"
 
 #include <spawn.h>
+#include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <string_view>
 #include <system_error>
 
@@ -20,6 +28,21 @@ struct AppState {
   bool launchUrls = false;
   std::vector<std::string> openedUrls;
 };
+
+// What the device is; the overrides last one engine (ResetQuit starts the next).
+struct DeviceState {
+  std::string identifier = Application::kIdentifier;
+  std::string productName = Application::kProductName;
+  std::optional<DisplayMetrics> display;
+  int memoryOverride = 0;
+  // Warnings about installed_apps.txt already given: a query per catalogue entry would repeat them.
+  std::set<std::string> installedAppsWarnings;
+};
+
+DeviceState& Device() {
+  static DeviceState state;
+  return state;
+}
 
 AppState& State() {
   static AppState state;
@@ -94,6 +117,211 @@ bool Application::IsQuitRequested() { return State().quit; }
 void Application::ResetQuit() {
   State().quit = false;
   State().openedUrls.clear();
+  Device().display.reset();
+  Device().memoryOverride = 0;
+  Device().installedAppsWarnings.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Identity settings
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::size_t kMaxSettingsBytes = 64 * 1024;
+constexpr std::size_t kMaxProductNameBytes = 100;
+constexpr std::size_t kMaxPackageIdLength = 255;
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool IsShowableName(std::string_view name) {
+  if (name.empty() || name.size() > kMaxProductNameBytes) return false;
+  if (name.find_first_not_of(' ') == std::string_view::npos) return false;
+  return std::none_of(name.begin(), name.end(), [](char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    return c < 0x20 || c == 0x7f;
+  });
+}
+
+// Reads at most `limit` bytes; false when the file cannot be opened.
+bool ReadPrefix(const std::filesystem::path& file, std::size_t limit, std::string& text,
+                bool& truncated) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  text.assign(limit + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  truncated = text.size() > limit;
+  if (truncated) text.resize(limit);
+  return !in.bad();
+}
+
+}  // namespace
+
+std::string Application::identifier() { return Device().identifier; }
+std::string Application::productName() { return Device().productName; }
+
+void Application::ResetSettings() {
+  Device().identifier = kIdentifier;
+  Device().productName = kProductName;
+}
+
+bool Application::IsPackageIdentifier(std::string_view id) {
+  if (id.empty() || id.size() > kMaxPackageIdLength) return false;
+  int parts = 0;
+  std::size_t start = 0;
+  while (start <= id.size()) {
+    const std::size_t dot = std::min(id.find('.', start), id.size());
+    const std::string_view part = id.substr(start, dot - start);
+    if (part.empty() || !IsAsciiLetter(part.front())) return false;
+    for (char c : part) {
+      if (!IsAsciiLetter(c) && !IsAsciiDigit(c) && c != '_') return false;
+    }
+    ++parts;
+    start = dot + 1;
+  }
+  return parts >= 2;
+}
+
+bool Application::LoadSettings(const std::filesystem::path& file) {
+  ResetSettings();
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) {
+    Log::Debug("No {}: the built-in identity {} is used", file.string(), kIdentifier);
+    return true;
+  }
+  std::string text;
+  bool truncated = false;
+  if (!ReadPrefix(file, kMaxSettingsBytes, text, truncated) || truncated) {
+    Log::Error("{}: {}; the built-in identity is used", file.string(),
+               truncated ? "larger than 64 KiB" : "cannot be read");
+    return false;
+  }
+  using nlohmann::json;
+  const json doc = json::parse(text, nullptr, false);
+  if (doc.is_discarded() || !doc.is_object()) {
+    Log::Error("{}: expected a JSON object; the built-in identity is used", file.string());
+    return false;
+  }
+  bool ok = true;
+  for (auto it = doc.begin(); it != doc.end(); ++it) {
+    const json& value = it.value();
+    const std::string* given = value.is_string() ? value.get_ptr<const std::string*>() : nullptr;
+    if (it.key() == "identifier") {
+      if (given && IsPackageIdentifier(*given)) {
+        Device().identifier = *given;
+        continue;
+      }
+      Log::Error("{}: \"identifier\" must be a package id such as com.studio.game; {} is kept",
+                 file.string(), kIdentifier);
+    } else if (it.key() == "productName") {
+      if (given && IsShowableName(*given)) {
+        Device().productName = *given;
+        continue;
+      }
+      Log::Error(
+          "{}: \"productName\" must be a text of 1 to {} bytes without control "
+          "characters; \"{}\" is kept",
+          file.string(), kMaxProductNameBytes, kProductName);
+    } else {
+      Log::Error("{}: unknown key \"{}\"", file.string(), it.key());
+    }
+    ok = false;
+  }
+  return ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The device: screen, memory, installed apps
+// ---------------------------------------------------------------------------------------------
+
+const std::optional<DisplayMetrics>& Application::deviceDisplay() { return Device().display; }
+
+void Application::SetDeviceDisplay(std::optional<DisplayMetrics> device) {
+  if (device && (device->width <= 0 || device->height <= 0 || !(device->dpi > 0.f))) {
+    Log::Error("A device display needs a positive size and density");
+    return;
+  }
+  Device().display = device;
+}
+
+int Application::systemMemorySize() {
+  if (Device().memoryOverride > 0) return Device().memoryOverride;
+  static const int kSystem = [] {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) {
+      Log::Warning("The system does not report its memory size");
+      return 0;
+    }
+    const auto megabytes = static_cast<unsigned long long>(pages) *
+                           static_cast<unsigned long long>(pageSize) / (1024ull * 1024ull);
+    return static_cast<int>(std::min<unsigned long long>(megabytes, INT_MAX));
+  }();
+  return kSystem;
+}
+
+void Application::SetSystemMemorySizeOverride(int megabytes) {
+  Device().memoryOverride = std::max(0, megabytes);
+}
+
+std::filesystem::path Application::installedAppsFile() {
+  return persistentDataPath() / kInstalledAppsFileName;
+}
+
+namespace {
+
+constexpr std::size_t kMaxInstalledAppsBytes = 1024 * 1024;
+
+void WarnOnce(const std::string& text) {
+  auto& given = Device().installedAppsWarnings;
+  // Bounded: a file rewritten over and over must not grow this without end.
+  if (given.size() >= 256 || !given.insert(text).second) return;
+  Log::Warning(text);
+}
+
+std::string_view Trimmed(std::string_view line) {
+  const auto first = line.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return {};
+  const auto last = line.find_last_not_of(" \t\r");
+  return line.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+bool Application::IsAppInstalled(std::string_view packageId) {
+  if (!IsPackageIdentifier(packageId)) return false;
+  const std::filesystem::path file = installedAppsFile();
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return false;
+  std::string text;
+  bool truncated = false;
+  if (std::filesystem::is_directory(file, ec) ||
+      !ReadPrefix(file, kMaxInstalledAppsBytes, text, truncated)) {
+    WarnOnce(fmt::format("{} cannot be read; no app counts as installed", file.string()));
+    return false;
+  }
+  if (truncated) {
+    WarnOnce(fmt::format("{} is larger than 1 MiB; the rest is ignored", file.string()));
+    // The cut may fall inside a line: that line is not trusted.
+    text.resize(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n'));
+  }
+  bool found = false;
+  std::size_t start = 0;
+  for (int number = 1; start < text.size(); ++number) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const std::string_view line = Trimmed(std::string_view(text).substr(start, end - start));
+    start = end + 1;
+    if (line.empty() || line.front() == '#') continue;
+    if (!IsPackageIdentifier(line)) {
+      // The line itself is not echoed: it may hold anything.
+      WarnOnce(fmt::format("{} line {} is not a package id; ignored", file.string(), number));
+      continue;
+    }
+    found = found || line == packageId;
+  }
+  return found;
 }
 
 }  // namespace engine
