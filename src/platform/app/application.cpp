@@ -8,14 +8,16 @@
 #include <algorithm>
 #include <climits>
 #include <csignal>
-#include <cstdlib>
+#include <cstdint>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <string_view>
 #include <system_error>
 
+#include "platform/runtime/engine.h"
+#include "platform/runtime/folders.h"
 #include "platform/runtime/log.h"
+#include "platform/view/screen.h"
 
 extern char** environ;
 
@@ -23,16 +25,29 @@ namespace engine {
 namespace {
 
 struct AppState {
-  std::filesystem::path dataPath;
-  bool quit = false;
   bool launchUrls = false;
+  /// The engine whose run the fields below belong to: a new engine starts with none of them.
+  std::uint64_t engine = 0;
+  bool quit = false;
   std::vector<std::string> openedUrls;
 };
 
-// What the device is; the overrides last one engine (ResetQuit starts the next).
+AppState& State() {
+  static AppState state;
+  const std::uint64_t engine = Engine::HasCurrent() ? Engine::Current().serial() : state.engine;
+  if (engine != state.engine) {
+    state.engine = engine;
+    state.quit = false;
+    state.openedUrls.clear();
+  }
+  return state;
+}
+
 struct DeviceState {
   std::string identifier = Application::kIdentifier;
   std::string productName = Application::kProductName;
+  /// As AppState: the fields below belong to one engine's run.
+  std::uint64_t engine = 0;
   std::optional<DisplayMetrics> display;
   int memoryOverride = 0;
   // Warnings about installed_apps.txt already given: a query per catalogue entry would repeat them.
@@ -41,46 +56,28 @@ struct DeviceState {
 
 DeviceState& Device() {
   static DeviceState state;
+  const std::uint64_t engine = Engine::HasCurrent() ? Engine::Current().serial() : state.engine;
+  if (engine != state.engine) {
+    state.engine = engine;
+    state.display.reset();
+    state.memoryOverride = 0;
+    state.installedAppsWarnings.clear();
+  }
   return state;
-}
-
-AppState& State() {
-  static AppState state;
-  return state;
-}
-
-void EnsureFolder(const std::filesystem::path& path) {
-  std::error_code ec;
-  std::filesystem::create_directories(path, ec);
-  if (ec) Log::Error("Cannot create the data folder {}: {}", path.string(), ec.message());
 }
 
 }  // namespace
 
 std::string Application::version() { return ORCHARD_VERSION; }
 
-std::filesystem::path Application::DefaultDataPath() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg && *xdg) return std::filesystem::path(xdg) / "orchard-infirmary";
-  const char* home = std::getenv("HOME");
-  if (home && *home) return std::filesystem::path(home) / ".local/share/orchard-infirmary";
-  return std::filesystem::current_path() / "orchard-infirmary-data";
-}
+std::filesystem::path Application::DefaultDataPath() { return Folders::DefaultDataDir(); }
 
-std::filesystem::path Application::DefaultContentDir() { return ORCHARD_CONTENT_DIR; }
+std::filesystem::path Application::DefaultContentDir() { return Folders::DefaultContentDir(); }
 
-const std::filesystem::path& Application::persistentDataPath() {
-  AppState& s = State();
-  if (s.dataPath.empty()) {
-    s.dataPath = DefaultDataPath();
-    EnsureFolder(s.dataPath);
-  }
-  return s.dataPath;
-}
+const std::filesystem::path& Application::persistentDataPath() { return Folders::dataDir(); }
 
 void Application::SetPersistentDataPath(const std::filesystem::path& path) {
-  State().dataPath = path;
-  EnsureFolder(path);
+  Folders::SetDataDir(path);
 }
 
 bool Application::OpenURL(const std::string& url) {
@@ -117,9 +114,6 @@ bool Application::IsQuitRequested() { return State().quit; }
 void Application::ResetQuit() {
   State().quit = false;
   State().openedUrls.clear();
-  Device().display.reset();
-  Device().memoryOverride = 0;
-  Device().installedAppsWarnings.clear();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -237,6 +231,11 @@ bool Application::LoadSettings(const std::filesystem::path& file) {
 // ---------------------------------------------------------------------------------------------
 
 const std::optional<DisplayMetrics>& Application::deviceDisplay() { return Device().display; }
+
+DisplayMetrics Application::displayMetrics() {
+  // The rule's ratio and diagonal do not change with the way the device is turned.
+  return deviceDisplay().value_or(DisplayMetrics{Screen::width(), Screen::height(), Screen::dpi()});
+}
 
 void Application::SetDeviceDisplay(std::optional<DisplayMetrics> device) {
   if (device && (device->width <= 0 || device->height <= 0 || !(device->dpi > 0.f))) {

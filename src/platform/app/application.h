@@ -59,10 +59,13 @@ class Application {
   static void SetLaunchUrls(bool launch);
   static const std::vector<std::string>& openedUrls();
 
-  /// The screen of the device a desktop window previews (--device): its own pixels and density,
-  /// not the window's. None on the desktop, where Screen's size and dpi are the device's. The
-  /// phone/tablet rule reads this when set, else Screen; the rule's ratio and diagonal do not
-  /// depend on which way the device is turned. A new engine forgets it.
+  /// What the phone/tablet rule reads: the device's screen in pixels and its density. A device
+  /// previewed in a desktop window (--device) keeps its own (deviceDisplay), not the window's;
+  /// otherwise Screen's size and dpi. The pixels are as the device was when set: the rule's
+  /// ratio and diagonal do not depend on which way it is turned.
+  static DisplayMetrics displayMetrics();
+  /// The previewed device's screen, set by the runner for --device; none on the desktop. A new
+  /// engine forgets it.
   static const std::optional<DisplayMetrics>& deviceDisplay();
   /// Refused (logged) without a positive size and density.
   static void SetDeviceDisplay(std::optional<DisplayMetrics> device);
@@ -80,7 +83,8 @@ class Application {
   static bool IsAppInstalled(std::string_view packageId);
   static std::filesystem::path installedAppsFile();
 
-  /// Asks the runner to stop after the current frame.
+  /// Asks the runner to stop after the current frame. A new engine starts without the request
+  /// and without the links recorded before it.
   static void Quit();
   static bool IsQuitRequested();
   static void ResetQuit();

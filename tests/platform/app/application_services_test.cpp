@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/app/application.h"
-#include "platform/input/screen.h"
+#include "platform/view/screen.h"
 #include "support/world.h"
 
 namespace engine::testing {
@@ -121,12 +121,9 @@ TEST(PackageIdentifier, TakesAndroidPackageNamesOnly) {
 // The device's screen and memory
 // ---------------------------------------------------------------------------------------------
 
-// What the game's phone/tablet rule reads, and the rule in brief: a long/short ratio of 2 or
-// more, or a diagonal of 6.5 inches or less, is a phone.
-DisplayMetrics RuleInputs() {
-  return Application::deviceDisplay().value_or(
-      DisplayMetrics{Screen::width(), Screen::height(), Screen::dpi()});
-}
+// The game's phone/tablet rule in brief: a long/short ratio of 2 or more, or a diagonal of 6.5
+// inches or less, is a phone.
+DisplayMetrics RuleInputs() { return Application::displayMetrics(); }
 
 bool ReadsAsPhone(const DisplayMetrics& d) {
   const double diagonal = std::hypot(d.width / d.dpi, d.height / d.dpi);

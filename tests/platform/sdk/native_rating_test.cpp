@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/input/screen.h"
+#include "platform/view/screen.h"
 #include "platform/scene/destroy.h"
 #include "platform/sdk/native_rating.h"
 #include "platform/sdk/native_rating_dialog.h"
