@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <system_error>
 
 #include "platform/app/application.h"
@@ -129,7 +130,8 @@ void AnalyticsSdk::Append(const AnalyticsEvent& event) {
   }
   const nlohmann::ordered_json line = {{"name", event.name},
                                        {"params", std::move(params)},
-                                       {"time", event.time},
+                                       // Milliseconds: sums of frame times carry rounding noise.
+                                       {"time", std::round(event.time * 1000.0) / 1000.0},
                                        {"frame", event.frame},
                                        {"utc", UtcNow()}};
   file_ << Dump(line) << '\n';

@@ -30,6 +30,7 @@ constexpr Color kMuted{0.42f, 0.42f, 0.46f, 1.f};
 constexpr Color kStarOff{0.82f, 0.82f, 0.85f, 1.f};
 constexpr Color kStarOn{1.f, 0.76f, 0.03f, 1.f};
 constexpr Color kAccent{0.f, 0.53f, 0.37f, 1.f};
+constexpr Color kAccentOff{0.6f, 0.78f, 0.72f, 1.f};
 constexpr Vec2 kCardSize{820.f, 480.f};
 constexpr float kStarSize = 96.f;
 constexpr float kStarGap = 120.f;
@@ -115,7 +116,7 @@ NativeRatingDialog* NativeRatingDialog::Create() {
     if (NativeRatingDialog* d = self.Get()) d->Answer(0);
   });
   ui::Button* submit =
-      MakeButton(*card, "Submit", "Submit", kAccent, kCard, {170.f, -170.f}, {280.f, 84.f});
+      MakeButton(*card, "Submit", "Submit", kAccentOff, kCard, {170.f, -170.f}, {280.f, 84.f});
   submit->interactable = false;
   submit->onClick.AddListener([self] {
     if (NativeRatingDialog* d = self.Get()) d->Answer(d->stars_);
@@ -140,7 +141,10 @@ void NativeRatingDialog::Select(int stars) {
         image->color = i < stars ? kStarOn : kStarOff;
     }
   }
-  if (ui::Button* b = submit_.Get()) b->interactable = true;
+  if (ui::Button* b = submit_.Get()) {
+    b->interactable = true;
+    if (auto* image = b->gameObject()->GetComponent<ui::Image>()) image->color = kAccent;
+  }
 }
 
 void NativeRatingDialog::Answer(int stars) {

@@ -91,7 +91,7 @@ TEST_F(WorldTest, EveryEventIsAFlushedJsonLineInOrderWithItsNameParametersAndTim
     const json line = json::parse(lines[i + 1]);
     EXPECT_EQ(line["name"], expected[i].name);
     EXPECT_EQ(line["params"], expected[i].params);
-    EXPECT_NEAR(line["time"].get<double>(), expected[i].time, 1e-6);
+    EXPECT_EQ(line["time"].get<double>(), expected[i].time) << "whole milliseconds";
     EXPECT_EQ(line["frame"], expected[i].frame);
     EXPECT_EQ(line["utc"].get<std::string>().size(),
               std::string("2026-12-26T03:10:00.123Z").size());
