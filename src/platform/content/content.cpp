@@ -7,12 +7,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/content/asset_file.h"
 #include "platform/content/instantiate.h"
+#include "platform/content/json_reader.h"
 #include "platform/content/type_registry.h"
 #include "platform/runtime/engine.h"
 #include "platform/runtime/folders.h"
 #include "platform/runtime/log.h"
-#include "platform/serial/file_io.h"
 
 namespace engine {
 namespace {
@@ -72,12 +73,6 @@ std::size_t CountObjects(const GameObject& root) {
   return n;
 }
 
-Result<std::string> ReadText(const std::filesystem::path& path) {
-  auto bytes = serial::ReadFile(path, kMaxFileBytes);
-  if (!bytes) return bytes.error();
-  return std::string(bytes.value().begin(), bytes.value().end());
-}
-
 // ---------------------------------------------------------------------------------------------
 // The loader of one file
 // ---------------------------------------------------------------------------------------------
@@ -96,9 +91,9 @@ class FileLoader {
 
   json Parse(std::string_view text) {
     try {
-      return json::parse(text);
-    } catch (const json::exception& e) {
-      throw ContentError(label_ + ": invalid JSON: " + e.what());
+      return json_reader::ParseJson(text);
+    } catch (const json_reader::JsonError& e) {
+      throw ContentError(label_ + ": " + e.what());
     }
   }
 
@@ -181,26 +176,6 @@ class FileLoader {
     std::string path;
   };
 
-  static bool ReadFloats(const json& v, float* out, int n) {
-    if (v.is_array()) {
-      if (static_cast<int>(v.size()) != n) return false;
-      for (int i = 0; i < n; ++i) {
-        if (!v[static_cast<std::size_t>(i)].is_number()) return false;
-        out[i] = v[static_cast<std::size_t>(i)].get<float>();
-      }
-      return true;
-    }
-    if (v.is_object()) {
-      static const char* kNames[] = {"x", "y", "z", "w"};
-      for (int i = 0; i < n; ++i) {
-        if (!v.contains(kNames[i]) || !v[kNames[i]].is_number()) return false;
-        out[i] = v[kNames[i]].get<float>();
-      }
-      return v.size() == static_cast<std::size_t>(n);
-    }
-    return false;
-  }
-
   // A template copy keeps the template's name unless the entry gives one.
   static std::string EntryName(const json& entry) {
     if (entry.contains("name") && entry["name"].is_string())
@@ -226,12 +201,10 @@ class FileLoader {
   }
 
   void CheckObjectKeys(const json& entry, const std::string& path) const {
-    static const char* kKeys[] = {"id",        "name",       "tag",      "layer",  "active",
-                                  "transform", "components", "children", "prefab", "overrides"};
-    for (auto it = entry.begin(); it != entry.end(); ++it) {
-      bool known = false;
-      for (const char* k : kKeys) known = known || it.key() == k;
-      if (!known) Fail(path, it.key(), "unknown key");
+    if (auto key =
+            json_reader::UnknownKey(entry, {"id", "name", "tag", "layer", "active", "transform",
+                                            "components", "children", "prefab", "overrides"})) {
+      Fail(path, *key, "unknown key");
     }
   }
 
@@ -301,7 +274,8 @@ class FileLoader {
     if (!t.is_object()) Fail(path, "transform", "expected an object");
     float v[3];
     for (auto it = t.begin(); it != t.end(); ++it) {
-      if (!ReadFloats(it.value(), v, 3)) Fail(path, "transform." + it.key(), "expected [x, y, z]");
+      if (!json_reader::ReadVector(it.value(), 3, v))
+        Fail(path, "transform." + it.key(), "expected [x, y, z]");
       if (it.key() == "position") {
         go.transform()->SetLocalPosition({v[0], v[1], v[2]});
       } else if (it.key() == "rotation") {
@@ -319,10 +293,8 @@ class FileLoader {
       Fail(path, "components", "each component needs a \"type\"");
     }
     const std::string typeName = c["type"].get<std::string>();
-    for (auto it = c.begin(); it != c.end(); ++it) {
-      if (it.key() != "type" && it.key() != "enabled" && it.key() != "fields") {
-        Fail(path, typeName, "unknown key \"" + it.key() + "\"");
-      }
+    if (auto key = json_reader::UnknownKey(c, {"type", "enabled", "fields"})) {
+      Fail(path, typeName + "." + *key, "unknown key");
     }
     const TypeInfo* type = FindType(typeName);
     if (!type) Fail(path, typeName, "unknown component type");
@@ -384,15 +356,14 @@ class FileLoader {
                    const std::string& field) {
     if (!v.is_array()) Fail(path, field, "expected a list of calls");
     ev.persistentCalls().clear();
-    for (const json& c : v) {
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      const json& c = v[i];
       if (!c.is_object() || !c.contains("target") || !c.contains("method") ||
           !c["method"].is_string()) {
         Fail(path, field, "each call needs \"target\" and \"method\"");
       }
-      for (auto it = c.begin(); it != c.end(); ++it) {
-        if (it.key() != "target" && it.key() != "method" && it.key() != "arg") {
-          Fail(path, field, "unknown key \"" + it.key() + "\" in a call");
-        }
+      if (auto key = json_reader::UnknownKey(c, {"target", "method", "arg"})) {
+        Fail(path, field + "[" + std::to_string(i) + "]." + *key, "unknown key");
       }
       static const ValueType kAnyRef = [] {
         ValueType t;
@@ -500,19 +471,20 @@ class FileLoader {
         return;
       }
       case ValueKind::Vec2:
-        if (!ReadFloats(v, f, 2)) Fail(path, field, "expected [x, y]");
+        if (!json_reader::ReadVector(v, 2, f)) Fail(path, field, "expected [x, y]");
         *static_cast<Vec2*>(dst) = {f[0], f[1]};
         return;
       case ValueKind::Vec3:
-        if (!ReadFloats(v, f, 3)) Fail(path, field, "expected [x, y, z]");
+        if (!json_reader::ReadVector(v, 3, f)) Fail(path, field, "expected [x, y, z]");
         *static_cast<Vec3*>(dst) = {f[0], f[1], f[2]};
         return;
       case ValueKind::Vec4:
-        if (!ReadFloats(v, f, 4)) Fail(path, field, "expected [x, y, z, w]");
+        if (!json_reader::ReadVector(v, 4, f)) Fail(path, field, "expected [x, y, z, w]");
         *static_cast<Vec4*>(dst) = {f[0], f[1], f[2], f[3]};
         return;
       case ValueKind::Quat:
-        if (!ReadFloats(v, f, 3)) Fail(path, field, "expected Euler degrees [x, y, z]");
+        if (!json_reader::ReadVector(v, 3, f))
+          Fail(path, field, "expected Euler degrees [x, y, z]");
         *static_cast<Quat*>(dst) = math::Euler({f[0], f[1], f[2]});
         return;
       case ValueKind::Color:
@@ -571,29 +543,8 @@ class FileLoader {
   }
 
   Color ReadColor(const json& v, const std::string& path, const std::string& field) {
-    if (v.is_array() && (v.size() == 3 || v.size() == 4)) {
-      float c[4] = {0, 0, 0, 1};
-      for (std::size_t i = 0; i < v.size(); ++i) {
-        if (!v[i].is_number()) Fail(path, field, "expected [r, g, b, a]");
-        c[i] = v[i].get<float>();
-      }
-      return {c[0], c[1], c[2], c[3]};
-    }
-    if (v.is_string()) {
-      const std::string s = v.get<std::string>();
-      if ((s.size() == 7 || s.size() == 9) && s[0] == '#') {
-        unsigned bytes[4] = {0, 0, 0, 255};
-        for (std::size_t i = 0; i + 1 < s.size(); i += 2) {
-          const std::string hex = s.substr(i + 1, 2);
-          if (hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) break;
-          bytes[i / 2] = static_cast<unsigned>(std::stoul(hex, nullptr, 16));
-          if (i + 3 >= s.size()) {
-            return {bytes[0] / 255.f, bytes[1] / 255.f, bytes[2] / 255.f, bytes[3] / 255.f};
-          }
-        }
-      }
-    }
-    Fail(path, field, "expected [r, g, b, a] or \"#RRGGBB\"");
+    if (auto c = json_reader::ParseColor(v)) return *c;
+    Fail(path, field, std::string(json_reader::kColorExpected));
   }
 
   LayerMask ReadMask(const json& v, const std::string& path, const std::string& field) {
@@ -626,8 +577,8 @@ Result<void> BuildSceneFromText(std::string_view text, const std::string& label,
     FileLoader loader(label);
     const json doc = loader.Parse(text);
     if (!doc.is_object()) loader.Fail("", "", "a scene file is a JSON object");
-    for (auto it = doc.begin(); it != doc.end(); ++it) {
-      if (it.key() != "name" && it.key() != "objects") loader.Fail("", it.key(), "unknown key");
+    if (auto key = json_reader::UnknownKey(doc, {"name", "objects"})) {
+      loader.Fail("", *key, "unknown key");
     }
     if (doc.contains("objects")) {
       const json& objects = doc["objects"];
@@ -652,7 +603,7 @@ bool Content::Mount(const std::filesystem::path& root) {
   SceneManager::SetContentLoader(
       [](const std::string& name, Scene& into) { return Content::LoadScene(name, into); });
   const auto file = root / "build.json";
-  const auto text = ReadText(file);
+  const auto text = ReadTextFile(file, kMaxFileBytes);
   if (!text) {
     Log::Error("{}: {}", file.string(), text.error().message);
     return false;
@@ -683,7 +634,7 @@ bool Content::LoadScene(const std::string& name, Scene& into) {
     return false;
   }
   const auto file = State().root / "scenes" / (name + ".scene.json");
-  const auto text = ReadText(file);
+  const auto text = ReadTextFile(file, kMaxFileBytes);
   const Result<void> built =
       text ? BuildSceneFromText(text.value(), file.string(), into) : Result<void>(text.error());
   if (!built) {
@@ -724,7 +675,7 @@ GameObject* Content::GetPrefab(std::string_view nameView) {
     return nullptr;
   }
   const auto file = s.root / "prefabs" / (name + ".prefab.json");
-  const auto text = ReadText(file);
+  const auto text = ReadTextFile(file, kMaxFileBytes);
   if (!text) {
     Log::Error("{}: {}", file.string(), text.error().message);
     return nullptr;
