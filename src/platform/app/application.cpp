@@ -3,8 +3,6 @@
 #include <spawn.h>
 #include <unistd.h>
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <climits>
 #include <csignal>
@@ -14,6 +12,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/content/asset_file.h"
+#include "platform/content/json_reader.h"
 #include "platform/runtime/engine.h"
 #include "platform/runtime/folders.h"
 #include "platform/runtime/log.h"
@@ -123,7 +123,7 @@ void Application::ResetQuit() {
 namespace {
 
 constexpr std::size_t kMaxSettingsBytes = 64 * 1024;
-constexpr std::size_t kMaxProductNameBytes = 100;
+constexpr std::size_t kMaxProductNameBytes = 100;  // the error text of LoadSettings says so too
 constexpr std::size_t kMaxPackageIdLength = 255;
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -178,6 +178,32 @@ bool Application::IsPackageIdentifier(std::string_view id) {
   return parts >= 2;
 }
 
+namespace {
+
+struct Identity {
+  std::string identifier = Application::kIdentifier;
+  std::string productName = Application::kProductName;
+};
+
+Identity ReadIdentity(const json_reader::Json& doc) {
+  using namespace json_reader;
+  CheckKeys(doc, "", {"identifier", "productName"});
+  Identity identity;
+  if (const Json* v = Optional(doc, "identifier")) {
+    identity.identifier = ToString(*v, "identifier");
+    if (!Application::IsPackageIdentifier(identity.identifier))
+      Fail("identifier", "expected a package id such as com.studio.game");
+  }
+  if (const Json* v = Optional(doc, "productName")) {
+    identity.productName = ToString(*v, "productName");
+    if (!IsShowableName(identity.productName))
+      Fail("productName", "expected a text of 1 to 100 bytes without control characters");
+  }
+  return identity;
+}
+
+}  // namespace
+
 bool Application::LoadSettings(const std::filesystem::path& file) {
   ResetSettings();
   std::error_code ec;
@@ -185,45 +211,16 @@ bool Application::LoadSettings(const std::filesystem::path& file) {
     Log::Debug("No {}: the built-in identity {} is used", file.string(), kIdentifier);
     return true;
   }
-  std::string text;
-  bool truncated = false;
-  if (!ReadPrefix(file, kMaxSettingsBytes, text, truncated) || truncated) {
-    Log::Error("{}: {}; the built-in identity is used", file.string(),
-               truncated ? "larger than 64 KiB" : "cannot be read");
+  auto text = ReadTextFile(file, kMaxSettingsBytes);
+  auto read = text ? json_reader::ReadJson(text.value(), file.string(), ReadIdentity)
+                   : Result<Identity>(text.error());
+  if (!read) {
+    Log::Error("{}; the built-in identity is used", read.error().message);
     return false;
   }
-  using nlohmann::json;
-  const json doc = json::parse(text, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) {
-    Log::Error("{}: expected a JSON object; the built-in identity is used", file.string());
-    return false;
-  }
-  bool ok = true;
-  for (auto it = doc.begin(); it != doc.end(); ++it) {
-    const json& value = it.value();
-    const std::string* given = value.is_string() ? value.get_ptr<const std::string*>() : nullptr;
-    if (it.key() == "identifier") {
-      if (given && IsPackageIdentifier(*given)) {
-        Device().identifier = *given;
-        continue;
-      }
-      Log::Error("{}: \"identifier\" must be a package id such as com.studio.game; {} is kept",
-                 file.string(), kIdentifier);
-    } else if (it.key() == "productName") {
-      if (given && IsShowableName(*given)) {
-        Device().productName = *given;
-        continue;
-      }
-      Log::Error(
-          "{}: \"productName\" must be a text of 1 to {} bytes without control "
-          "characters; \"{}\" is kept",
-          file.string(), kMaxProductNameBytes, kProductName);
-    } else {
-      Log::Error("{}: unknown key \"{}\"", file.string(), it.key());
-    }
-    ok = false;
-  }
-  return ok;
+  Device().identifier = std::move(read.value().identifier);
+  Device().productName = std::move(read.value().productName);
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -296,7 +293,8 @@ bool Application::IsAppInstalled(std::string_view packageId) {
   if (!std::filesystem::exists(file, ec)) return false;
   std::string text;
   bool truncated = false;
-  if (std::filesystem::is_directory(file, ec) ||
+  // Anything but a plain file (a folder, a FIFO that would block the game) is not read.
+  if (!std::filesystem::is_regular_file(file, ec) ||
       !ReadPrefix(file, kMaxInstalledAppsBytes, text, truncated)) {
     WarnOnce(fmt::format("{} cannot be read; no app counts as installed", file.string()));
     return false;

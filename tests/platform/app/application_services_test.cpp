@@ -2,6 +2,7 @@
 // memory, and the desktop's installed-apps list.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <fstream>
@@ -36,7 +37,7 @@ class IdentitySettingsTest : public WorldTest {
   std::filesystem::path file() const { return world.dataDir() / "application.json"; }
 };
 
-TEST_F(IdentitySettingsTest, EachValueIsTakenOnlyWhenItIsSound) {
+TEST_F(IdentitySettingsTest, TheIdentityIsTakenOnlyFromASoundFile) {
   struct Case {
     const char* name;
     std::string text;
@@ -51,24 +52,28 @@ TEST_F(IdentitySettingsTest, EachValueIsTakenOnlyWhenItIsSound) {
        "com.studio.pears", "Pear Clinic", nullptr},
       {"one given", R"({"productName": "Pflaumen-Praxis Ü"})", true, Application::kIdentifier,
        "Pflaumen-Praxis Ü", nullptr},
+      // A file with a fault is not half taken: the whole built-in identity stays.
       {"id with a path in it", R"({"identifier": "com.studio/../x", "productName": "P"})", false,
-       Application::kIdentifier, "P", "\"identifier\" must be a package id"},
+       Application::kIdentifier, Application::kProductName,
+       "application.json: identifier: expected a package id such as com.studio.game"},
       {"id as a number", R"({"identifier": 42})", false, Application::kIdentifier,
-       Application::kProductName, "\"identifier\" must be a package id"},
+       Application::kProductName, "application.json: identifier: expected"},
       {"name with a newline", R"({"productName": "Pear\nClinic"})", false, Application::kIdentifier,
-       Application::kProductName, "\"productName\" must be a text"},
+       Application::kProductName,
+       "productName: expected a text of 1 to 100 bytes without control characters"},
       {"blank name", R"({"productName": "   "})", false, Application::kIdentifier,
-       Application::kProductName, "\"productName\" must be a text"},
+       Application::kProductName, "productName: expected a text"},
       {"name too long", R"({"productName": ")" + std::string(101, 'a') + R"("})", false,
-       Application::kIdentifier, Application::kProductName, "\"productName\" must be a text"},
+       Application::kIdentifier, Application::kProductName, "productName: expected a text"},
       {"misspelt key", R"({"identifer": "com.studio.pears"})", false, Application::kIdentifier,
-       Application::kProductName, "unknown key \"identifer\""},
+       Application::kProductName, "identifer: unknown key"},
       {"not JSON", "{identifier: com.studio.pears", false, Application::kIdentifier,
-       Application::kProductName, "expected a JSON object"},
+       Application::kProductName, "invalid JSON"},
       {"a list", R"(["com.studio.pears"])", false, Application::kIdentifier,
-       Application::kProductName, "expected a JSON object"},
+       Application::kProductName, "application.json: expected a JSON object"},
       {"huge", R"({"productName": "x", "pad": ")" + std::string(70'000, ' ') + R"("})", false,
-       Application::kIdentifier, Application::kProductName, "larger than 64 KiB"},
+       Application::kIdentifier, Application::kProductName,
+       "application.json holds 70031 bytes, over the limit of 65536"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -277,12 +282,18 @@ TEST_F(InstalledAppsTest, OnlyTheFirstMebibyteIsReadAndTheLineItCutsIsDropped) {
   EXPECT_EQ(CountContaining(world, "is larger than 1 MiB; the rest is ignored"), 1);
 }
 
-TEST_F(InstalledAppsTest, AListThatCannotBeReadCountsAsNoneWithOneWarning) {
-  std::filesystem::create_directory(Application::installedAppsFile());
+TEST_F(InstalledAppsTest, AListThatIsNotAPlainFileCountsAsNoneAndNeverBlocks) {
+  const auto file = Application::installedAppsFile();
+  std::filesystem::create_directory(file);
   EXPECT_FALSE(Application::IsAppInstalled("com.tinyheron.orchardrush"));
   EXPECT_FALSE(Application::IsAppInstalled("com.tinyheron.orchardrush"));
   EXPECT_EQ(CountContaining(world, "installed_apps.txt cannot be read; no app counts as installed"),
-            1);
+            1)
+      << "warned once";
+  std::filesystem::remove(file);
+  // Opening a FIFO for reading would wait for a writer that never comes.
+  ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+  EXPECT_FALSE(Application::IsAppInstalled("com.tinyheron.orchardrush"));
 }
 
 }  // namespace
