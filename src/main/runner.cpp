@@ -149,7 +149,7 @@ int RunScreenshot(engine::Engine& engine, const RunOptions& options) {
 
 int RunDesktop(engine::Engine& engine, const RunOptions& options) {
   engine::Application::SetLaunchUrls(true);
-  engine::NativeRating::Get().SetShowDialogs(true);
+  engine::sdk::NativeRating::Get().SetShowDialogs(true);
   using namespace engine;
   auto opened = DesktopWindow::Open(Application::productName(), options.width, options.height);
   if (!opened) {

@@ -26,10 +26,16 @@ namespace {
 
 struct AppState {
   bool launchUrls = false;
+  std::string identifier = Application::kIdentifier;
+  std::string productName = Application::kProductName;
   /// The engine whose run the fields below belong to: a new engine starts with none of them.
   std::uint64_t engine = 0;
   bool quit = false;
   std::vector<std::string> openedUrls;
+  std::optional<DisplayMetrics> display;
+  int memoryOverride = 0;
+  // Warnings about installed_apps.txt already given: a query per catalogue entry would repeat them.
+  std::set<std::string> installedAppsWarnings;
 };
 
 AppState& State() {
@@ -39,26 +45,6 @@ AppState& State() {
     state.engine = engine;
     state.quit = false;
     state.openedUrls.clear();
-  }
-  return state;
-}
-
-struct DeviceState {
-  std::string identifier = Application::kIdentifier;
-  std::string productName = Application::kProductName;
-  /// As AppState: the fields below belong to one engine's run.
-  std::uint64_t engine = 0;
-  std::optional<DisplayMetrics> display;
-  int memoryOverride = 0;
-  // Warnings about installed_apps.txt already given: a query per catalogue entry would repeat them.
-  std::set<std::string> installedAppsWarnings;
-};
-
-DeviceState& Device() {
-  static DeviceState state;
-  const std::uint64_t engine = Engine::HasCurrent() ? Engine::Current().serial() : state.engine;
-  if (engine != state.engine) {
-    state.engine = engine;
     state.display.reset();
     state.memoryOverride = 0;
     state.installedAppsWarnings.clear();
@@ -153,12 +139,12 @@ bool ReadPrefix(const std::filesystem::path& file, std::size_t limit, std::strin
 
 }  // namespace
 
-std::string Application::identifier() { return Device().identifier; }
-std::string Application::productName() { return Device().productName; }
+std::string Application::identifier() { return State().identifier; }
+std::string Application::productName() { return State().productName; }
 
 void Application::ResetSettings() {
-  Device().identifier = kIdentifier;
-  Device().productName = kProductName;
+  State().identifier = kIdentifier;
+  State().productName = kProductName;
 }
 
 bool Application::IsPackageIdentifier(std::string_view id) {
@@ -218,8 +204,8 @@ bool Application::LoadSettings(const std::filesystem::path& file) {
     Log::Error("{}; the built-in identity is used", read.error().message);
     return false;
   }
-  Device().identifier = std::move(read.value().identifier);
-  Device().productName = std::move(read.value().productName);
+  State().identifier = std::move(read.value().identifier);
+  State().productName = std::move(read.value().productName);
   return true;
 }
 
@@ -227,7 +213,7 @@ bool Application::LoadSettings(const std::filesystem::path& file) {
 // The device: screen, memory, installed apps
 // ---------------------------------------------------------------------------------------------
 
-const std::optional<DisplayMetrics>& Application::deviceDisplay() { return Device().display; }
+const std::optional<DisplayMetrics>& Application::deviceDisplay() { return State().display; }
 
 DisplayMetrics Application::displayMetrics() {
   // The rule's ratio and diagonal do not change with the way the device is turned.
@@ -239,11 +225,11 @@ void Application::SetDeviceDisplay(std::optional<DisplayMetrics> device) {
     Log::Error("A device display needs a positive size and density");
     return;
   }
-  Device().display = device;
+  State().display = device;
 }
 
 int Application::systemMemorySize() {
-  if (Device().memoryOverride > 0) return Device().memoryOverride;
+  if (State().memoryOverride > 0) return State().memoryOverride;
   static const int kSystem = [] {
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long pageSize = sysconf(_SC_PAGESIZE);
@@ -259,7 +245,7 @@ int Application::systemMemorySize() {
 }
 
 void Application::SetSystemMemorySizeOverride(int megabytes) {
-  Device().memoryOverride = std::max(0, megabytes);
+  State().memoryOverride = std::max(0, megabytes);
 }
 
 std::filesystem::path Application::installedAppsFile() {
@@ -271,7 +257,7 @@ namespace {
 constexpr std::size_t kMaxInstalledAppsBytes = 1024 * 1024;
 
 void WarnOnce(const std::string& text) {
-  auto& given = Device().installedAppsWarnings;
+  auto& given = State().installedAppsWarnings;
   // Bounded: a file rewritten over and over must not grow this without end.
   if (given.size() >= 256 || !given.insert(text).second) return;
   Log::Warning(text);

@@ -12,7 +12,7 @@
 #include "platform/runtime/log.h"
 #include "platform/runtime/time.h"
 
-namespace engine {
+namespace engine::sdk {
 namespace {
 
 constexpr std::size_t kMaxBackEndNameLength = 40;
@@ -74,14 +74,14 @@ std::filesystem::path AnalyticsSdk::EventsFile() {
 }
 
 void AnalyticsSdk::CheckAndFixDependencies(std::function<void(AnalyticsDependencyStatus)> done) {
-  pending_.push_back({std::move(done), status_, detail::gFrameSerial});
+  pending_.push_back({std::move(done), status_, engine::detail::gFrameSerial});
 }
 
 void AnalyticsSdk::Poll() {
   // A completion may start another check: it is queued for the frame after.
   std::vector<PendingCheck> due;
   const auto split = std::stable_partition(pending_.begin(), pending_.end(), [](const auto& p) {
-    return p.queuedInFrame < detail::gFrameSerial;
+    return p.queuedInFrame < engine::detail::gFrameSerial;
   });
   due.assign(std::make_move_iterator(pending_.begin()), std::make_move_iterator(split));
   pending_.erase(pending_.begin(), split);
@@ -144,4 +144,4 @@ void AnalyticsSdk::Append(const AnalyticsEvent& event) {
   }
 }
 
-}  // namespace engine
+}  // namespace engine::sdk

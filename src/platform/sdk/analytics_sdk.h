@@ -21,7 +21,7 @@
 
 #include "platform/runtime/engine.h"
 
-namespace engine {
+namespace engine::sdk {
 
 /// What the dependency check reports.
 enum class AnalyticsDependencyStatus {
@@ -104,4 +104,4 @@ class AnalyticsSdk final : public EngineSystem {
   bool fileFailed_ = false;
 };
 
-}  // namespace engine
+}  // namespace engine::sdk

@@ -6,7 +6,7 @@
 #include "platform/runtime/time.h"
 #include "platform/sdk/native_rating_dialog.h"
 
-namespace engine {
+namespace engine::sdk {
 
 NativeRating& NativeRating::Get() { return Engine::Current().System<NativeRating>(); }
 
@@ -18,7 +18,7 @@ void NativeRating::ShowRatingDialog(std::function<void()> closed) {
   if (!showDialogs_ || IsShowing()) {
     Log::Info(IsShowing() ? "Rating dialog requested while one is up: not shown again"
                           : "Rating dialog requested: recorded, no window to show it in");
-    pending_.push_back({index, std::move(closed), detail::gFrameSerial, 0});
+    pending_.push_back({index, std::move(closed), engine::detail::gFrameSerial, 0});
     return;
   }
   Log::Info("Rating dialog shown");
@@ -28,7 +28,7 @@ void NativeRating::ShowRatingDialog(std::function<void()> closed) {
   dialog_ = NativeRatingDialog::Create();
 }
 
-void NativeRating::Finish(int stars) { Finish(stars, detail::gFrameSerial); }
+void NativeRating::Finish(int stars) { Finish(stars, engine::detail::gFrameSerial); }
 
 void NativeRating::Finish(int stars, std::int64_t frame) {
   if (!IsShowing()) return;
@@ -43,10 +43,10 @@ void NativeRating::Finish(int stars, std::int64_t frame) {
 
 void NativeRating::Poll() {
   // An overlay taken down by anyone else (in an earlier frame) counts as dismissed now.
-  if (IsShowing() && !dialog_) Finish(0, detail::gFrameSerial - 1);
+  if (IsShowing() && !dialog_) Finish(0, engine::detail::gFrameSerial - 1);
   std::vector<Pending> due;
   const auto split = std::stable_partition(pending_.begin(), pending_.end(), [](const auto& p) {
-    return p.queuedInFrame < detail::gFrameSerial;
+    return p.queuedInFrame < engine::detail::gFrameSerial;
   });
   due.assign(std::make_move_iterator(pending_.begin()), std::make_move_iterator(split));
   pending_.erase(pending_.begin(), split);
@@ -65,4 +65,4 @@ void NativeRating::Poll() {
   }
 }
 
-}  // namespace engine
+}  // namespace engine::sdk

@@ -15,7 +15,7 @@
 #include "platform/runtime/engine.h"
 #include "platform/scene/object.h"
 
-namespace engine {
+namespace engine::sdk {
 
 class NativeRatingDialog;
 
@@ -71,4 +71,4 @@ class NativeRating final : public EngineSystem {
   Ref<NativeRatingDialog> dialog_;
 };
 
-}  // namespace engine
+}  // namespace engine::sdk

@@ -17,9 +17,9 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 
-namespace engine {
+namespace engine::sdk {
 
-ORCHARD_REGISTER_TYPE(engine::NativeRatingDialog, "NativeRatingDialog")
+ORCHARD_REGISTER_TYPE(engine::sdk::NativeRatingDialog, "NativeRatingDialog")
 
 namespace {
 
@@ -155,4 +155,4 @@ void NativeRatingDialog::Answer(int stars) {
   Destroy(gameObject());
 }
 
-}  // namespace engine
+}  // namespace engine::sdk

@@ -10,14 +10,14 @@
 #include "platform/scene/object.h"
 
 namespace engine {
-
 template <class T>
 class Reflector;
-
 namespace ui {
 class Button;
-class Text;
 }  // namespace ui
+}  // namespace engine
+
+namespace engine::sdk {
 
 class NativeRatingDialog final : public Behaviour {
  public:
@@ -45,4 +45,4 @@ class NativeRatingDialog final : public Behaviour {
   Ref<ui::Button> submit_;
 };
 
-}  // namespace engine
+}  // namespace engine::sdk

@@ -13,6 +13,8 @@
 namespace engine::testing {
 namespace {
 
+using namespace engine::sdk;
+
 using nlohmann::json;
 
 std::vector<std::string> FileLines(const std::filesystem::path& file) {

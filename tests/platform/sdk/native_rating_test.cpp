@@ -5,15 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/view/screen.h"
 #include "platform/scene/destroy.h"
 #include "platform/sdk/native_rating.h"
 #include "platform/sdk/native_rating_dialog.h"
 #include "platform/ui/ui.h"
+#include "platform/view/screen.h"
 #include "support/world.h"
 
 namespace engine::testing {
 namespace {
+
+using namespace engine::sdk;
 
 class NativeRatingTest : public WorldTest {
  protected:
