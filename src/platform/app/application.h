@@ -33,9 +33,10 @@ class Application {
   /// The name shown to players (a setting: "productName" in application.json).
   static std::string productName();
   static std::string version();
-  /// Reads {"identifier": ..., "productName": ...} from `file`. A missing file keeps the built-in
-  /// values; a bad file or value is logged and keeps the built-in value of what it could not
-  /// give. False when anything was wrong.
+  /// Reads {"identifier": ..., "productName": ...} from `file` (either may be left out). A missing
+  /// file gives the built-in identity; so does a bad one (unreadable, over 64 KiB, not JSON, an
+  /// unknown key, a bad value), with the reason logged and false returned. The identity holds for
+  /// the process, across engines.
   static bool LoadSettings(const std::filesystem::path& file);
   /// Back to the built-in identity.
   static void ResetSettings();
