@@ -46,6 +46,9 @@ int main(int argc, char** argv) {
   app.add_option("--log-file", options.logFile, "Also append the log to this file");
   app.add_flag("--autoplay", options.autoplay,
                "Let a bot play the clinic through the same input a player gives");
+  app.add_option("--sdk-demo", options.sdkDemo,
+                 "Show the test ads of one mediation SDK stand-in at start (F3 MAX, F4 LevelPlay)")
+      ->check(CLI::IsMember({"max", "levelplay"}));
   app.add_flag("--fail-on-error", options.failOnError,
                "Exit with status 1 when any error was logged");
   app.add_option("--screenshot", options.screenshot,

@@ -23,6 +23,8 @@
 #include "platform/runtime/engine.h"
 #include "platform/runtime/time.h"
 #include "platform/scene/scene.h"
+#include "platform/sdk/ad_network_dev_tools.h"
+#include "platform/sdk/ad_network_simulator.h"
 #include "platform/sdk/native_rating.h"
 #include "platform/view/screen.h"
 
@@ -54,6 +56,8 @@ bool StartScene(const RunOptions& options, const char* mode) {
   Log::Info("{} {} starting {} at scene '{}'", Application::productName(), Application::version(),
             mode, first);
   SceneManager::LoadScene(first);
+  // The SDK stand-ins' keys (F2 debugger, F3/F4 test ads) in every mode: bots press keys too.
+  sdk::SdkDevTools::Install(options.sdkDemo);
   if (options.autoplay) Autoplay::Create();
   return true;
 }
@@ -228,6 +232,7 @@ int Run(const RunOptions& options) {
     // A bad settings file is logged and the built-in identity plays on.
     Application::LoadSettings(engine.contentDir() / Application::kSettingsFileName);
     if (!ApplyDevice(options)) return 1;
+    sdk::AdNetworkSimulator::Get().Reseed(options.seed);
     ApplyLookSettings(options);
     if (!options.screenshot.empty()) {
       status = RunScreenshot(engine, options);

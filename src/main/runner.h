@@ -34,6 +34,8 @@ struct RunOptions {
   bool failOnError = false;
   /// Play with the bot: from the first scene it passes the splash and the menu to the clinic.
   bool autoplay = false;
+  /// "max" or "levelplay": show that SDK stand-in's test ads at start (F3 / F4 do it later).
+  std::string sdkDemo;
   /// The player's mouse look: a factor on the sensitivity, and inverted Y. Given, they are saved
   /// in the settings store for later runs; absent, the saved ones apply.
   std::optional<float> mouseSensitivity;
