@@ -11,6 +11,7 @@
 #include "platform/app/application.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/time.h"
+#include "platform/sdk/sdk_dispatcher.h"
 
 namespace engine::sdk {
 namespace {
@@ -74,21 +75,10 @@ std::filesystem::path AnalyticsSdk::EventsFile() {
 }
 
 void AnalyticsSdk::CheckAndFixDependencies(std::function<void(AnalyticsDependencyStatus)> done) {
-  pending_.push_back({std::move(done), status_, engine::detail::gFrameSerial});
-}
-
-void AnalyticsSdk::Poll() {
-  // A completion may start another check: it is queued for the frame after.
-  std::vector<PendingCheck> due;
-  const auto split = std::stable_partition(pending_.begin(), pending_.end(), [](const auto& p) {
-    return p.queuedInFrame < engine::detail::gFrameSerial;
+  SdkDispatcher::Get().Post([this, status = status_, done = std::move(done)] {
+    checkedAvailable_ = status == AnalyticsDependencyStatus::Available;
+    if (done) done(status);
   });
-  due.assign(std::make_move_iterator(pending_.begin()), std::make_move_iterator(split));
-  pending_.erase(pending_.begin(), split);
-  for (PendingCheck& check : due) {
-    checkedAvailable_ = check.status == AnalyticsDependencyStatus::Available;
-    if (check.done) check.done(check.status);
-  }
 }
 
 bool AnalyticsSdk::BringUp() {

@@ -3,9 +3,10 @@
 //   AnalyticsSdk& sdk = AnalyticsSdk::Get();
 //   sdk.CheckAndFixDependencies([](AnalyticsDependencyStatus s) { if (s == ...Available) ... });
 //   sdk.LogEvent("ad_impression");
-// The dependency check completes in a later frame, on the main thread, as the real one does on a
-// worker; nothing else waits. Every event, before or after the SDK is up, is kept for this engine
-// and appended as one flushed JSON line to analytics_events.jsonl in the data folder:
+// The dependency check completes in a later frame through the SDK dispatcher, on the main thread
+// (the real one may answer on a worker); nothing else waits. Every event, before or after the SDK
+// is up, is kept for this engine and appended as one flushed JSON line to analytics_events.jsonl in
+// the data folder:
 //   {"name":"ad_impression","params":{},"time":12.5,"frame":750,"utc":"2026-12-26T03:10:00.123Z"}
 // "time" is the engine's real time since start (the manual clock in tests). A folder that cannot
 // be written is reported once; the events are still kept and the game goes on.
@@ -82,22 +83,13 @@ class AnalyticsSdk final : public EngineSystem {
   /// What later dependency checks report (tests; a device without the SDK's services).
   void SetDependencyStatus(AnalyticsDependencyStatus status) { status_ = status; }
 
-  void Poll() override;
-
  private:
-  struct PendingCheck {
-    std::function<void(AnalyticsDependencyStatus)> done;
-    AnalyticsDependencyStatus status;
-    std::int64_t queuedInFrame;
-  };
-
   void Append(const AnalyticsEvent& event);
 
   AnalyticsDependencyStatus status_ = AnalyticsDependencyStatus::Available;
   bool checkedAvailable_ = false;
   bool up_ = false;
   AnalyticsLogLevel logLevel_ = AnalyticsLogLevel::Info;
-  std::vector<PendingCheck> pending_;
   std::vector<AnalyticsEvent> events_;
   std::vector<std::string> warnedNames_;
   std::ofstream file_;

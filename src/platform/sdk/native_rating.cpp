@@ -1,10 +1,12 @@
 #include "platform/sdk/native_rating.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/runtime/log.h"
 #include "platform/runtime/time.h"
 #include "platform/sdk/native_rating_dialog.h"
+#include "platform/sdk/sdk_dispatcher.h"
 
 namespace engine::sdk {
 
@@ -18,7 +20,8 @@ void NativeRating::ShowRatingDialog(std::function<void()> closed) {
   if (!showDialogs_ || IsShowing()) {
     Log::Info(IsShowing() ? "Rating dialog requested while one is up: not shown again"
                           : "Rating dialog requested: recorded, no window to show it in");
-    pending_.push_back({index, std::move(closed), engine::detail::gFrameSerial, 0});
+    SdkDispatcher::Get().Post(
+        [this, index, closed = std::move(closed)] { Close(index, 0, closed); });
     return;
   }
   Log::Info("Rating dialog shown");
@@ -28,41 +31,38 @@ void NativeRating::ShowRatingDialog(std::function<void()> closed) {
   dialog_ = NativeRatingDialog::Create();
 }
 
-void NativeRating::Finish(int stars) { Finish(stars, engine::detail::gFrameSerial); }
-
-void NativeRating::Finish(int stars, std::int64_t frame) {
+void NativeRating::Finish(int stars) {
   if (!IsShowing()) return;
   const auto index = static_cast<std::size_t>(showing_);
   showing_ = -1;
   dialog_ = {};
-  // The answer comes from inside a click: the game hears of it in the next frame, as it would
+  // The answer comes from inside a click: the game hears of it after the click, as it would
   // from the platform.
-  pending_.push_back({index, std::move(showingClosed_), frame, std::clamp(stars, 0, 5)});
-  showingClosed_ = nullptr;
+  SdkDispatcher::Get().Post(
+      [this, index, stars = std::clamp(stars, 0, 5),
+       closed = std::exchange(showingClosed_, nullptr)] { Close(index, stars, closed); });
 }
 
 void NativeRating::Poll() {
-  // An overlay taken down by anyone else (in an earlier frame) counts as dismissed now.
-  if (IsShowing() && !dialog_) Finish(0, engine::detail::gFrameSerial - 1);
-  std::vector<Pending> due;
-  const auto split = std::stable_partition(pending_.begin(), pending_.end(), [](const auto& p) {
-    return p.queuedInFrame < engine::detail::gFrameSerial;
-  });
-  due.assign(std::make_move_iterator(pending_.begin()), std::make_move_iterator(split));
-  pending_.erase(pending_.begin(), split);
-  for (Pending& p : due) {
-    RatingRequest& request = requests_[p.request];
-    request.closed = true;
-    request.stars = p.stars;
-    if (request.shown) {
-      if (p.stars > 0) {
-        Log::Info("Rating dialog closed: {} star(s) submitted", p.stars);
-      } else {
-        Log::Info("Rating dialog closed without a rating");
-      }
+  // An overlay taken down by anyone else counts as dismissed, at once: it went in an earlier frame.
+  if (!IsShowing() || dialog_) return;
+  const auto index = static_cast<std::size_t>(showing_);
+  showing_ = -1;
+  Close(index, 0, std::exchange(showingClosed_, nullptr));
+}
+
+void NativeRating::Close(std::size_t index, int stars, const std::function<void()>& closed) {
+  RatingRequest& request = requests_[index];
+  request.closed = true;
+  request.stars = stars;
+  if (request.shown) {
+    if (stars > 0) {
+      Log::Info("Rating dialog closed: {} star(s) submitted", stars);
+    } else {
+      Log::Info("Rating dialog closed without a rating");
     }
-    if (p.closed) p.closed();
   }
+  if (closed) closed();
 }
 
 }  // namespace engine::sdk

@@ -53,18 +53,10 @@ class NativeRating final : public EngineSystem {
   void Poll() override;
 
  private:
-  void Finish(int stars, std::int64_t frame);
-
-  struct Pending {
-    std::size_t request;
-    std::function<void()> closed;
-    std::int64_t queuedInFrame;
-    int stars;
-  };
+  void Close(std::size_t request, int stars, const std::function<void()>& closed);
 
   bool showDialogs_ = false;
   std::vector<RatingRequest> requests_;
-  std::vector<Pending> pending_;
   // The request the overlay answers, or -1.
   std::ptrdiff_t showing_ = -1;
   std::function<void()> showingClosed_;

@@ -8,13 +8,11 @@
 #include "platform/content/type_registry.h"
 #include "platform/scene/destroy.h"
 #include "platform/scene/game_object.h"
-#include "platform/scene/scene.h"
+#include "platform/sdk/ad_network_overlay.h"
 #include "platform/sdk/native_rating.h"
 #include "platform/ui/button.h"
-#include "platform/ui/canvas.h"
 #include "platform/ui/free_cursor.h"
 #include "platform/ui/image.h"
-#include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 
 namespace engine::sdk {
@@ -35,88 +33,62 @@ constexpr Vec2 kCardSize{820.f, 480.f};
 constexpr float kStarSize = 96.f;
 constexpr float kStarGap = 120.f;
 
-GameObject* Child(GameObject& parent, const std::string& name, Vec2 position, Vec2 size) {
-  GameObject* go = GameObject::Create(name);
-  go->transform()->SetParent(parent.transform(), false);
-  auto* rect = go->AddComponent<ui::RectTransform>();
-  rect->anchoredPosition = position;
-  rect->sizeDelta = size;
-  return go;
+GameObject* Centered(Transform* parent, const std::string& name, Vec2 position, Vec2 size) {
+  return detail::MakeRect(parent, name, Vec2(0.5f), Vec2(0.5f), Vec2(0.5f), position, size);
 }
 
-void Stretch(GameObject& go) {
-  auto* rect = go.GetComponent<ui::RectTransform>();
-  rect->anchorMin = Vec2(0.f);
-  rect->anchorMax = Vec2(1.f);
-  rect->anchoredPosition = Vec2(0.f);
-  rect->sizeDelta = Vec2(0.f);
-}
-
-ui::Text* Label(GameObject& parent, const std::string& name, const std::string& text, int size,
-                Color color, Vec2 position, Vec2 box) {
-  auto* label = Child(parent, name, position, box)->AddComponent<ui::Text>();
-  label->text = text;
-  label->fontSize = size;
-  label->color = color;
-  label->alignment = ui::TextAnchor::MiddleCenter;
-  label->richText = false;
-  label->raycastTarget = false;
+ui::Text* Label(Transform* parent, const std::string& name, const std::string& text, int size,
+                Color color, Vec2 position, Vec2 box, bool bold = false) {
+  ui::Text* label = detail::AddText(Centered(parent, name, position, box), text, size, color, bold);
+  label->richText = false;  // the product's name is shown as written
   return label;
 }
 
-ui::Button* MakeButton(GameObject& parent, const std::string& name, const std::string& text,
+ui::Button* MakeButton(Transform* parent, const std::string& name, const std::string& text,
                        Color fill, Color ink, Vec2 position, Vec2 size) {
-  GameObject* go = Child(parent, name, position, size);
+  GameObject* go = Centered(parent, name, position, size);
   go->AddComponent<ui::Image>()->color = fill;
   auto* button = go->AddComponent<ui::Button>();
-  Stretch(*Label(*go, "Label", text, 30, ink, Vec2(0.f), size)->gameObject());
+  detail::AddText(detail::Stretch(go->transform(), "Label"), text, 30, ink);
   return button;
 }
 
 }  // namespace
 
 NativeRatingDialog* NativeRatingDialog::Create() {
-  GameObject* root = GameObject::Create("NativeRatingDialog");
-  DontDestroyOnLoad(root);
-  root->AddComponent<ui::RectTransform>();
-  auto* canvas = root->AddComponent<ui::Canvas>();
-  canvas->sortingOrder = kSortingOrder;
-  canvas->matchWidthOrHeight = 0.5f;
+  GameObject* root = detail::MakeCanvas("NativeRatingDialog", kSortingOrder, false, 1.f);
   root->AddComponent<ui::FreeCursor>();
   auto* dialog = root->AddComponent<NativeRatingDialog>();
   const Ref<NativeRatingDialog> self = dialog;
 
   // The shade takes every press, so the game under it cannot be played meanwhile.
-  GameObject* shade = Child(*root, "Shade", Vec2(0.f), Vec2(0.f));
-  Stretch(*shade);
-  shade->AddComponent<ui::Image>()->color = kShade;
+  detail::Stretch(root->transform(), "Shade")->AddComponent<ui::Image>()->color = kShade;
 
-  GameObject* card = Child(*root, "Card", Vec2(0.f), kCardSize);
+  GameObject* card = Centered(root->transform(), "Card", Vec2(0.f), kCardSize);
   card->AddComponent<ui::Image>()->color = kCard;
-  Label(*card, "Title", fmt::format("Enjoying {}?", Application::productName()), 40, kInk,
-        {0.f, 170.f}, {780.f, 60.f})
-      ->fontStyle = ui::FontStyle::Bold;
-  Label(*card, "Hint", "Tap a star to rate it on the store.", 26, kMuted, {0.f, 112.f},
-        {780.f, 40.f});
+  Transform* on = card->transform();
+  Label(on, "Title", fmt::format("Enjoying {}?", Application::productName()), 40, kInk,
+        {0.f, 170.f}, {780.f, 60.f}, true);
+  Label(on, "Hint", "Tap a star to rate it on the store.", 26, kMuted, {0.f, 112.f}, {780.f, 40.f});
   for (int i = 0; i < 5; ++i) {
     const int stars = i + 1;
     const Vec2 at{(static_cast<float>(i) - 2.f) * kStarGap, 10.f};
-    ui::Button* star = MakeButton(*card, fmt::format("Star{}", stars), std::to_string(stars),
-                                  kStarOff, kInk, at, Vec2(kStarSize));
+    ui::Button* star = MakeButton(on, fmt::format("Star{}", stars), std::to_string(stars), kStarOff,
+                                  kInk, at, Vec2(kStarSize));
     star->onClick.AddListener([self, stars] {
       if (NativeRatingDialog* d = self.Get()) d->Select(stars);
     });
     dialog->starButtons_[static_cast<std::size_t>(i)] = star;
   }
-  Label(*card, "Stand-in", "Rating dialog of the desktop build", 20, kMuted, {0.f, -75.f},
+  Label(on, "Stand-in", "Rating dialog of the desktop build", 20, kMuted, {0.f, -75.f},
         {780.f, 30.f});
   ui::Button* notNow =
-      MakeButton(*card, "NotNow", "Not now", kCard, kAccent, {-170.f, -170.f}, {280.f, 84.f});
+      MakeButton(on, "NotNow", "Not now", kCard, kAccent, {-170.f, -170.f}, {280.f, 84.f});
   notNow->onClick.AddListener([self] {
     if (NativeRatingDialog* d = self.Get()) d->Answer(0);
   });
   ui::Button* submit =
-      MakeButton(*card, "Submit", "Submit", kAccentOff, kCard, {170.f, -170.f}, {280.f, 84.f});
+      MakeButton(on, "Submit", "Submit", kAccentOff, kCard, {170.f, -170.f}, {280.f, 84.f});
   submit->interactable = false;
   submit->onClick.AddListener([self] {
     if (NativeRatingDialog* d = self.Get()) d->Answer(d->stars_);

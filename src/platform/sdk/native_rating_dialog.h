@@ -21,7 +21,8 @@ namespace engine::sdk {
 
 class NativeRatingDialog final : public Behaviour {
  public:
-  static constexpr int kSortingOrder = 30000;
+  /// A system dialog: above the test ads and banners, below the mediation debugger.
+  static constexpr int kSortingOrder = 32400;
 
   /// Builds the overlay in the persistent scene.
   static NativeRatingDialog* Create();
