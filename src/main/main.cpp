@@ -8,6 +8,7 @@
 #include <map>
 
 #include "main/runner.h"
+#include "platform/net/url.h"
 #include "shell/save_dump.h"
 
 int main(int argc, char** argv) {
@@ -64,6 +65,16 @@ int main(int argc, char** argv) {
   auto* invertOpt = app.add_option("--invert-y", invertY,
                                    "Pointer up looks down: on or off (saved for later runs)")
                         ->check(CLI::IsMember({"on", "off"}));
+  const CLI::Validator webAddress(
+      [](std::string& text) -> std::string {
+        const auto parsed = engine::ParseServerUrl(text);
+        return parsed ? std::string() : parsed.error().message;
+      },
+      "URL");
+  app.add_option("--server", options.server,
+                 "Base address of the game's server (default: the local dev server, "
+                 "scripts/dev-server)")
+      ->check(webAddress);
   app.add_option("--device", options.device, "Screen profile of a device")
       ->check(CLI::IsMember({"phone", "tablet"}));
 

@@ -31,6 +31,9 @@ struct RunOptions {
   std::uint64_t seed = 0;
   engine::LogLevel logLevel = engine::LogLevel::Info;
   std::string logFile;
+  /// Non-empty: the game server's base address (checked by the command line); the run logs
+  /// whether the server answers.
+  std::string server;
   bool failOnError = false;
   /// Play with the bot: from the first scene it passes the splash and the menu to the clinic.
   bool autoplay = false;
