@@ -61,6 +61,9 @@ int main(int argc, char** argv) {
   auto* invertOpt = app.add_option("--invert-y", invertY,
                                    "Pointer up looks down: on or off (saved for later runs)")
                         ->check(CLI::IsMember({"on", "off"}));
+  app.add_option("--play-video", options.playVideo,
+                 "Play this video full-screen over the game, looping (a developer's check)")
+      ->check(CLI::ExistingFile);
   app.add_option("--device", options.device, "Screen profile of a device")
       ->check(CLI::IsMember({"phone", "tablet"}));
 

@@ -7,6 +7,7 @@
 // clang-format on
 
 #include <csetjmp>
+#include <memory>
 #include <string>
 
 #include "platform/media/picture_limits.h"
@@ -47,6 +48,42 @@ void OnProgress(j_common_ptr info) {
 
 serial::Error Fail(const std::string& why) { return serial::Error{"image: " + why}; }
 
+// libjpeg reports failures by longjmp. Each step jumps back into a function of its own that holds
+// only plain data, so no C++ object lives across a jump.
+struct Decoder {
+  jpeg_decompress_struct info{};
+  ErrorManager err{};
+  jpeg_progress_mgr progress{};
+  bool created = false;
+};
+
+bool ReadHeader(Decoder& d, const std::uint8_t* bytes, unsigned long size) {
+  d.info.err = jpeg_std_error(&d.err.base);
+  d.err.base.error_exit = OnError;
+  d.err.base.emit_message = OnMessage;
+  d.progress.progress_monitor = OnProgress;
+  if (setjmp(d.err.jump) != 0) return false;
+  jpeg_create_decompress(&d.info);
+  d.created = true;
+  d.info.progress = &d.progress;
+  d.info.mem->max_memory_to_use = kMaxDecoderMemory;
+  jpeg_mem_src(&d.info, bytes, size);
+  jpeg_read_header(&d.info, TRUE);
+  return true;
+}
+
+bool ReadPixels(Decoder& d, std::uint8_t* out, std::size_t rowBytes) {
+  if (setjmp(d.err.jump) != 0) return false;
+  d.info.out_color_space = JCS_EXT_RGBA;
+  jpeg_start_decompress(&d.info);
+  while (d.info.output_scanline < d.info.output_height) {
+    JSAMPROW row = out + static_cast<std::size_t>(d.info.output_scanline) * rowBytes;
+    jpeg_read_scanlines(&d.info, &row, 1);
+  }
+  jpeg_finish_decompress(&d.info);
+  return true;
+}
+
 }  // namespace
 
 bool LooksLikeJpeg(std::span<const std::uint8_t> bytes) {
@@ -59,46 +96,28 @@ serial::Result<std::shared_ptr<Texture>> DecodeJpeg(std::span<const std::uint8_t
     return Fail(std::to_string(bytes.size()) + " bytes, over the limit of " +
                 std::to_string(Texture::kMaxBytes));
   }
-  // Everything that lives across the jump is set up before setjmp; nothing with a destructor is
-  // created between it and the library calls that may jump.
+  auto decoder = std::make_unique<Decoder>();
+  Decoder& d = *decoder;
+  struct Destroy {
+    Decoder& d;
+    ~Destroy() {
+      if (d.created) jpeg_destroy_decompress(&d.info);
+    }
+  } destroy{d};
+  auto failed = [&] { return Fail(std::string("cannot decode JPEG (") + d.err.message + ")"); };
+  if (!ReadHeader(d, bytes.data(), static_cast<unsigned long>(bytes.size()))) return failed();
+  if (std::string bad = CheckPictureSize(d.info.image_width, d.info.image_height); !bad.empty()) {
+    return Fail(bad);
+  }
+  const J_COLOR_SPACE space = d.info.jpeg_color_space;
+  if (space != JCS_GRAYSCALE && space != JCS_YCbCr && space != JCS_RGB) {
+    return Fail("CMYK JPEGs are not supported: save it as RGB");
+  }
   auto tex = std::make_shared<Texture>();
-  std::string refusal;
-  jpeg_decompress_struct info{};
-  ErrorManager err{};
-  jpeg_progress_mgr progress{};
-  info.err = jpeg_std_error(&err.base);
-  err.base.error_exit = OnError;
-  err.base.emit_message = OnMessage;
-  progress.progress_monitor = OnProgress;
-  if (setjmp(err.jump) != 0) {
-    jpeg_destroy_decompress(&info);
-    return Fail(std::string("cannot decode JPEG (") + err.message + ")");
-  }
-  jpeg_create_decompress(&info);
-  info.progress = &progress;
-  info.mem->max_memory_to_use = kMaxDecoderMemory;
-  jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
-  jpeg_read_header(&info, TRUE);
-  refusal = CheckPictureSize(info.image_width, info.image_height);
-  if (refusal.empty() && info.jpeg_color_space != JCS_GRAYSCALE &&
-      info.jpeg_color_space != JCS_YCbCr && info.jpeg_color_space != JCS_RGB) {
-    refusal = "CMYK JPEGs are not supported: save it as RGB";
-  }
-  if (!refusal.empty()) {
-    jpeg_destroy_decompress(&info);
-    return Fail(refusal);
-  }
-  info.out_color_space = JCS_EXT_RGBA;
-  jpeg_start_decompress(&info);
-  tex->width = static_cast<int>(info.output_width);
-  tex->height = static_cast<int>(info.output_height);
+  tex->width = static_cast<int>(d.info.image_width);
+  tex->height = static_cast<int>(d.info.image_height);
   tex->pixels.resize(static_cast<std::size_t>(tex->width) * tex->height * 4);
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW row = &tex->pixels[static_cast<std::size_t>(info.output_scanline) * tex->width * 4];
-    jpeg_read_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
+  if (!ReadPixels(d, tex->pixels.data(), static_cast<std::size_t>(tex->width) * 4)) return failed();
   return tex;
 }
 
