@@ -1,10 +1,11 @@
 // Video decode cost per displayed frame. Two MPEG-4 clips (320x180 and 1280x720, a moving
 // pattern, 2 s at 25 fps) are encoded at start; the shipped 320x180 H.264 dev-server clip runs too.
-// (1) Decode + convert to RGBA, as the player does per frame, against a plain memcpy of one RGBA
-// frame of the same size. (2) A whole engine frame with a playing player drawing into a
-// full-screen raw image offscreen (decode, convert, texture upload, draw) against the same frame
-// with the player paused (draw only): the difference is what a playing video adds to a frame.
-// Times are wall time: the decoder's frame threads do part of the work off the calling thread.
+// (1) Decode + convert to RGBA, as the player does per frame, and the conversion alone, against a
+// plain memcpy of one RGBA frame of the same size. (2) A whole engine frame with a playing player
+// drawing into a full-screen raw image offscreen (decode, convert, texture upload, draw) against
+// the same frame with the player paused (draw only): the difference is what a playing video adds to
+// a frame. Times are wall time (the decoder's frame threads do part of the work off the calling
+// thread), each the median of five interleaved runs.
 
 #include <benchmark/benchmark.h>
 
@@ -120,6 +121,25 @@ void BM_DecodeConvert(benchmark::State& state) {
   state.SetLabel(NameOf(state.range(0)));
 }
 
+// The RGBA conversion alone, over one decoded frame again and again.
+void BM_Convert(benchmark::State& state) {
+  auto opened = VideoDecoder::Open(Clips::Get().files[static_cast<std::size_t>(state.range(0))]);
+  if (!opened || !opened.value()->DecodeNext()) {
+    state.SkipWithError("no frame to convert");
+    return;
+  }
+  VideoDecoder& video = *opened.value();
+  video.Present();
+  Texture target;
+  target.width = video.info().width;
+  target.height = video.info().height;
+  for (auto _ : state) {
+    video.ConvertPresented(target);
+    benchmark::DoNotOptimize(target.pixels.data());
+  }
+  state.SetLabel(NameOf(state.range(0)));
+}
+
 void BM_Memcpy(benchmark::State& state) {
   const Size s = state.range(0) < 2 ? kSizes[state.range(0)] : Size{320, 180, kShipped};
   const std::size_t bytes = static_cast<std::size_t>(s.width) * s.height * 4;
@@ -189,26 +209,30 @@ void BM_FramePlaying(benchmark::State& state) { RunScreenful(state, true); }
 void BM_FramePaused(benchmark::State& state) { RunScreenful(state, false); }
 
 BENCHMARK(BM_DecodeConvert)->DenseRange(0, 2)->UseRealTime();
+BENCHMARK(BM_Convert)->DenseRange(0, 2)->UseRealTime();
 BENCHMARK(BM_Memcpy)->DenseRange(0, 2)->UseRealTime();
 BENCHMARK(BM_FramePlaying)->DenseRange(0, 2)->UseRealTime();
 BENCHMARK(BM_FramePaused)->DenseRange(0, 2)->UseRealTime();
 
 void PrintSummary(const bench::CapturingReporter& rep) {
   std::printf("\nSummary (per displayed frame, wall time; a 60 Hz frame is 16.7 ms)\n");
-  std::printf("%-28s %12s %10s %8s %14s %14s %12s\n", "clip", "decode+conv", "memcpy", "ratio",
-              "frame playing", "frame paused", "video adds");
+  std::printf("%-28s %12s %10s %10s %8s %14s %14s %12s\n", "clip", "decode+conv", "convert",
+              "memcpy", "ratio", "frame playing", "frame paused", "video adds");
   for (int i = 0; i < 3; ++i) {
     const std::string arg = "/" + std::to_string(i) + "/real_time";
     const double decode = rep.NsOf("BM_DecodeConvert" + arg, 0.0);
+    const double convert = rep.NsOf("BM_Convert" + arg, 0.0);
     const double copy = rep.NsOf("BM_Memcpy" + arg, 0.0);
     const double playing = rep.NsOf("BM_FramePlaying" + arg, 0.0);
     const double paused = rep.NsOf("BM_FramePaused" + arg, 0.0);
-    std::printf("%-28s %9.3f ms %7.3f ms %7.0fx %11.3f ms %11.3f ms %9.3f ms\n", NameOf(i),
-                decode / 1e6, copy / 1e6, copy > 0 ? decode / copy : 0.0, playing / 1e6,
-                paused / 1e6, (playing - paused) / 1e6);
+    std::printf("%-28s %9.3f ms %7.3f ms %7.3f ms %7.0fx %11.3f ms %11.3f ms %9.3f ms\n", NameOf(i),
+                decode / 1e6, convert / 1e6, copy / 1e6, copy > 0 ? decode / copy : 0.0,
+                playing / 1e6, paused / 1e6, (playing - paused) / 1e6);
   }
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench::RunWithSummary(argc, argv, PrintSummary, true); }
+int main(int argc, char** argv) {
+  return bench::RunWithSummary(argc, argv, PrintSummary, true, bench::Interleave{5});
+}

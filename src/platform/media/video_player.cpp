@@ -30,6 +30,8 @@ void VideoPlayer::Reflect(Reflector<VideoPlayer>& r) {
 const VideoInfo& VideoPlayer::info() const { return decoder_ ? decoder_->info() : kNoInfo; }
 
 void VideoPlayer::Prepare() {
+  // A new file (the next ad in the same slot) replaces the one prepared before.
+  if (decoder_ && url != openedUrl_) Stop();
   if (decoder_ || Open()) announcePrepared_ = true;
 }
 
@@ -41,13 +43,18 @@ bool VideoPlayer::Open() {
     return false;
   }
   decoder_ = std::move(opened.value());
-  if (!targetTexture || targetTexture->width <= 0 || targetTexture->height <= 0) {
+  openedUrl_ = url;
+  const bool fits = targetTexture && targetTexture->width == decoder_->info().width &&
+                    targetTexture->height == decoder_->info().height;
+  // A texture of the player's own making follows the video's size; one given is scaled into.
+  if (!targetTexture || targetTexture->width <= 0 || targetTexture->height <= 0 ||
+      (targetTexture == madeTexture_ && !fits)) {
     auto made = std::make_shared<Texture>();
     made->name = "video " + url;
     made->width = decoder_->info().width;
     made->height = decoder_->info().height;
     made->pixels.assign(static_cast<std::size_t>(made->width) * made->height * 4, 0);
-    targetTexture = std::move(made);
+    targetTexture = madeTexture_ = std::move(made);
   }
   time_ = 0.0;
   frame_ = -1;
@@ -71,6 +78,7 @@ void VideoPlayer::Play() {
     Log::Warning("VideoPlayer on \"{}\": cannot play while disabled", gameObject()->name);
     return;
   }
+  if (decoder_ && url != openedUrl_) Stop();
   if (!decoder_) {
     if (!Open()) return;
     announcePrepared_ = true;

@@ -54,7 +54,8 @@ class VideoPlayer : public Behaviour {
   void Prepare();
   void Play();
   void Pause();
-  /// Stops and forgets the file: the next Play prepares again (a changed `url` takes effect).
+  /// Stops and forgets the file: the next Play prepares again. A changed `url` also takes effect
+  /// at the next Prepare or Play.
   void Stop();
 
   bool isPrepared() const { return decoder_ != nullptr; }
@@ -88,6 +89,8 @@ class VideoPlayer : public Behaviour {
   void Advance();
 
   std::unique_ptr<VideoDecoder> decoder_;
+  std::string openedUrl_;
+  std::shared_ptr<Texture> madeTexture_;
   std::string error_;
   double time_ = 0.0;
   /// Time stamp of the frame on the texture, and when the video ends (known at its last frame).

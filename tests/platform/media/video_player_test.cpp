@@ -76,6 +76,11 @@ class VideoPlayerTest : public testing::WorldTest {
       auto written = WriteVideo(dir_->path() / name, options, FillFrame);
       ASSERT_TRUE(written) << written.error().message;
     }
+    auto small =
+        WriteVideo(dir_->path() / "small.mp4",
+                   {.width = 32, .height = 16, .frameRate = kRate, .frameCount = 5},
+                   [](int i, std::span<std::uint8_t> rgba) { FillFrame(kFrames - 1 - i, rgba); });
+    ASSERT_TRUE(small) << small.error().message;
   }
   static void TearDownTestSuite() { dir_.reset(); }
   static std::filesystem::path Clip(const char* name = "clip.mp4") { return dir_->path() / name; }
@@ -231,6 +236,23 @@ TEST_F(VideoPlayerTest, ALongFrameDecodesAFewFramesAndConvertsOnlyTheNewest) {
   EXPECT_EQ(player->frame(), static_cast<int>(player->time() / kFrameTime))
       << "caught up a few updates later";
   EXPECT_EQ(ShownFrame(*player->texture()), player->frame());
+}
+
+TEST_F(VideoPlayerTest, ANewUrlReplacesThePreparedFile) {
+  VideoPlayer* player = MakePlayer(Clip());
+  player->Play();
+  world.RunFor(0.1, 0.01);
+  const auto first = player->texture();
+  player->url = Clip("small.mp4").string();
+  player->Prepare();
+  EXPECT_FALSE(player->isPlaying()) << "the new file waits for Play";
+  EXPECT_EQ(player->frameCount(), 5);
+  ASSERT_NE(player->texture(), nullptr);
+  EXPECT_EQ(player->texture()->width, 32) << "the player's own texture follows the video's size";
+  EXPECT_EQ(ShownFrame(*player->texture()), kFrames - 1);
+  EXPECT_EQ(ShownFrame(*first), 2) << "the old texture keeps its last frame";
+  world.Step(0.01);
+  EXPECT_EQ(prepared, 2);
 }
 
 TEST_F(VideoPlayerTest, ATargetTextureGetsFramesScaledToItsSize) {
