@@ -21,12 +21,10 @@
 #include <unistd.h>
 
 #include "platform/app/application.h"
-#include "platform/input/screen.h"
 #include "platform/media/texture.h"
 #include "platform/media/video_decoder.h"
 #include "platform/media/video_player.h"
 #include "platform/media/video_writer.h"
-#include "platform/render/camera.h"
 #include "platform/render/offscreen_backend.h"
 #include "platform/render/render_system.h"
 #include "platform/runtime/engine.h"
@@ -35,6 +33,8 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/raw_image.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/view/camera.h"
+#include "platform/view/screen.h"
 
 namespace {
 
@@ -160,10 +160,13 @@ struct Screenful {
   std::string error;
 
   explicit Screenful(const std::filesystem::path& clip) {
-    auto b = render::OffscreenBackend::Create(1280, 720, error);
-    if (!b) return;
-    backend = b.get();
-    render::RenderSystem::Get().SetBackend(std::move(b));
+    auto b = render::OffscreenBackend::Create(1280, 720);
+    if (!b) {
+      error = b.error().message;
+      return;
+    }
+    backend = b.value().get();
+    render::RenderSystem::Get().SetBackend(std::move(b.value()));
     Screen::SetResolution(1280, 720);
     GameObject::Create("Main Camera")->AddComponent<Camera>();
     auto* canvas = GameObject::Create("Canvas");

@@ -134,15 +134,14 @@ json ParseJson(std::string_view text) {
 }
 
 template <class T, class F>
-std::shared_ptr<T> Guarded(std::string_view label, std::string& error, F&& body) {
+Result<std::shared_ptr<T>> Guarded(std::string_view label, F&& body) {
   try {
     return body();
   } catch (const AnimContentError& e) {
-    error = std::string(label) + ": " + e.what();
+    return Error{std::string(label) + ": " + e.what()};
   } catch (const json::exception& e) {
-    error = std::string(label) + ": " + e.what();
+    return Error{std::string(label) + ": " + e.what()};
   }
-  return nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -359,11 +358,12 @@ StateBehaviourEntry ReadBehaviour(const json& b, const std::string& place) {
 template <class T>
 std::shared_ptr<T> LoadNamed(const std::string& prefix, const std::string& name,
                              const std::string& place, const AssetLoader& loader = {}) {
-  std::string error;
-  auto asset = loader ? Content::LoadAsset(prefix, name, error, loader)
-                      : Content::LoadAsset(prefix, name, error);
-  if (!asset) Fail(place, error.empty() ? "cannot load \"" + prefix + ":" + name + "\"" : error);
-  return std::static_pointer_cast<T>(asset);
+  auto asset = loader ? Content::LoadAsset(prefix, name, loader) : Content::LoadAsset(prefix, name);
+  if (!asset) {
+    const std::string& error = asset.error().message;
+    Fail(place, error.empty() ? "cannot load \"" + prefix + ":" + name + "\"" : error);
+  }
+  return std::static_pointer_cast<T>(asset.value());
 }
 
 AnimatorParameter ReadParameter(const json& p, const std::string& place) {
@@ -522,14 +522,14 @@ std::shared_ptr<AnimatorController> ReadGraph(const json& root) {
 
 std::shared_ptr<AnimatorController> ReadController(const json& root, int overrideDepth);
 
-std::shared_ptr<AnimatorController> ParseController(std::string_view text, std::string_view label,
-                                                    std::string& error, int overrideDepth) {
+Result<std::shared_ptr<AnimatorController>> ParseController(std::string_view text,
+                                                            std::string_view label,
+                                                            int overrideDepth) {
   return Guarded<AnimatorController>(
-      label, error, [&] { return ReadController(ParseJson(text), overrideDepth); });
+      label, [&] { return ReadController(ParseJson(text), overrideDepth); });
 }
 
-std::shared_ptr<void> LoadControllerFile(const std::string& name, std::string& error,
-                                         int overrideDepth);
+Result<std::shared_ptr<void>> LoadControllerFile(const std::string& name, int overrideDepth);
 
 // `overrideDepth` counts the override sets above this one in the load, so sets that name each
 // other as their base end in an error instead of unbounded recursion.
@@ -537,10 +537,9 @@ std::shared_ptr<AnimatorController> ReadOverrideSet(const json& root, int overri
   CheckKeys(root, "", {"base", "overrides"});
   const std::string baseName = ToString(Required(root, "base", ""), "base");
   if (overrideDepth >= kMaxOverrideDepth) Fail("base", "override sets nest too deeply (a cycle?)");
-  auto base = LoadNamed<AnimatorController>(AnimatorController::kAssetPrefix, baseName, "base",
-                                            [overrideDepth](const std::string& n, std::string& e) {
-                                              return LoadControllerFile(n, e, overrideDepth + 1);
-                                            });
+  auto base = LoadNamed<AnimatorController>(
+      AnimatorController::kAssetPrefix, baseName, "base",
+      [overrideDepth](const std::string& n) { return LoadControllerFile(n, overrideDepth + 1); });
   AnimatorOverride set;
   set.controller = base;
   if (const json* o = Optional(root, "overrides")) {
@@ -564,48 +563,37 @@ bool SafeAssetName(const std::string& name) {
   return !name.empty() && name.find_first_of("/\\") == std::string::npos && name[0] != '.';
 }
 
-bool ReadFile(const std::filesystem::path& path, std::string& out, std::string& error) {
+Result<std::string> ReadText(const std::filesystem::path& path) {
   auto bytes = serial::ReadFile(path, kMaxFileBytes);
-  if (!bytes) {
-    error = bytes.error().message;
-    return false;
-  }
-  out.assign(bytes.value().begin(), bytes.value().end());
-  return true;
+  if (!bytes) return bytes.error();
+  return std::string(bytes.value().begin(), bytes.value().end());
 }
 
 // Reads anim/<name><suffix> and hands its text and path to `parse`.
 template <class Parse>
-std::shared_ptr<void> LoadFile(const std::string& name, const char* suffix, std::string& error,
-                               Parse&& parse) {
-  if (!SafeAssetName(name)) {
-    error = "invalid asset name \"" + name + "\"";
-    return nullptr;
-  }
+Result<std::shared_ptr<void>> LoadFile(const std::string& name, const char* suffix, Parse&& parse) {
+  if (!SafeAssetName(name)) return Error{"invalid asset name \"" + name + "\""};
   const auto path = Content::root() / "anim" / (name + suffix);
-  std::string text;
-  if (!ReadFile(path, text, error)) return nullptr;
-  auto asset = parse(text, path.string(), error);
-  if (asset) asset->name = name;
+  const auto text = ReadText(path);
+  if (!text) return text.error();
+  auto asset = parse(text.value(), path.string());
+  if (asset && asset.value()) asset.value()->name = name;
   return asset;
 }
 
-std::shared_ptr<void> LoadControllerFile(const std::string& name, std::string& error,
-                                         int overrideDepth) {
-  return LoadFile(name, ".controller.json", error,
-                  [overrideDepth](std::string_view text, std::string_view label, std::string& e) {
-                    return ParseController(text, label, e, overrideDepth);
+Result<std::shared_ptr<void>> LoadControllerFile(const std::string& name, int overrideDepth) {
+  return LoadFile(name, ".controller.json",
+                  [overrideDepth](std::string_view text, std::string_view label) {
+                    return ParseController(text, label, overrideDepth);
                   });
 }
 
 [[maybe_unused]] const bool kLoadersRegistered = [] {
-  Content::RegisterAssetLoader(AnimationClip::kAssetPrefix,
-                               [](const std::string& n, std::string& e) {
-                                 return LoadFile(n, ".clip.json", e, AnimationClip::Parse);
-                               });
-  Content::RegisterAssetLoader(
-      AnimatorController::kAssetPrefix,
-      [](const std::string& n, std::string& e) { return LoadControllerFile(n, e, 0); });
+  Content::RegisterAssetLoader(AnimationClip::kAssetPrefix, [](const std::string& n) {
+    return LoadFile(n, ".clip.json", AnimationClip::Parse);
+  });
+  Content::RegisterAssetLoader(AnimatorController::kAssetPrefix,
+                               [](const std::string& n) { return LoadControllerFile(n, 0); });
   return true;
 }();
 
@@ -614,15 +602,14 @@ std::shared_ptr<void> LoadControllerFile(const std::string& name, std::string& e
 ORCHARD_REGISTER_TYPE(StateMachineBehaviour, "StateMachineBehaviour")
 ORCHARD_REGISTER_TYPE(BlendShapeWeights, "BlendShapeWeights")
 
-std::shared_ptr<AnimationClip> AnimationClip::Parse(std::string_view text, std::string_view label,
-                                                    std::string& error) {
-  return Guarded<AnimationClip>(label, error, [&] { return ReadClip(ParseJson(text)); });
+Result<std::shared_ptr<AnimationClip>> AnimationClip::Parse(std::string_view text,
+                                                            std::string_view label) {
+  return Guarded<AnimationClip>(label, [&] { return ReadClip(ParseJson(text)); });
 }
 
-std::shared_ptr<AnimatorController> AnimatorController::Parse(std::string_view text,
-                                                              std::string_view label,
-                                                              std::string& error) {
-  return ParseController(text, label, error, 0);
+Result<std::shared_ptr<AnimatorController>> AnimatorController::Parse(std::string_view text,
+                                                                      std::string_view label) {
+  return ParseController(text, label, 0);
 }
 
 int AnimatorController::FindState(std::string_view state) const {

@@ -18,7 +18,7 @@ namespace engine {
 namespace {
 
 using json = nlohmann::json;
-using ClipResult = serial::Result<std::shared_ptr<AudioClip>>;
+using ClipResult = Result<std::shared_ptr<AudioClip>>;
 
 constexpr std::size_t kMaxDescriptionBytes = 64 * 1024;
 /// Generated tones are short effects: keep a bad file from asking for minutes of samples.
@@ -35,8 +35,8 @@ std::string SdlError() {
   return e && *e ? e : "unknown SDL error";
 }
 
-serial::Error Fail(std::string_view label, const std::string& message) {
-  return serial::Error{std::string(label) + ": " + message};
+Error Fail(std::string_view label, const std::string& message) {
+  return Error{std::string(label) + ": " + message};
 }
 
 float Envelope01(const Envelope& env, float t, float duration) {
@@ -237,10 +237,8 @@ struct RiffFile {
   std::vector<std::uint8_t> patched;
 };
 
-serial::Result<RiffFile> CheckRiff(std::span<const std::uint8_t> bytes) {
-  auto refuse = [](const std::string& why) {
-    return serial::Error{"WAV: cannot decode (" + why + ")"};
-  };
+Result<RiffFile> CheckRiff(std::span<const std::uint8_t> bytes) {
+  auto refuse = [](const std::string& why) { return Error{"WAV: cannot decode (" + why + ")"}; };
   if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
       std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
     return refuse("not a RIFF WAVE file");
@@ -276,7 +274,7 @@ serial::Result<RiffFile> CheckRiff(std::span<const std::uint8_t> bytes) {
 
 template <class Loaded>
 ClipResult NameClip(Loaded&& result, std::string_view name, const std::filesystem::path& path) {
-  if (!result) return serial::Error{path.string() + ": " + result.error().message};
+  if (!result) return Error{path.string() + ": " + result.error().message};
   result.value()->name = std::string(name);
   return std::forward<Loaded>(result);
 }
@@ -284,39 +282,38 @@ ClipResult NameClip(Loaded&& result, std::string_view name, const std::filesyste
 }  // namespace
 
 ClipResult AudioClip::FromWav(std::span<const std::uint8_t> bytes) {
-  if (bytes.empty()) return serial::Error{"WAV: no bytes"};
+  if (bytes.empty()) return Error{"WAV: no bytes"};
   if (bytes.size() > kMaxFileBytes) {
-    return serial::Error{"WAV: " + std::to_string(bytes.size()) + " bytes, over the limit of " +
-                         std::to_string(kMaxFileBytes)};
+    return Error{"WAV: " + std::to_string(bytes.size()) + " bytes, over the limit of " +
+                 std::to_string(kMaxFileBytes)};
   }
   auto riff = CheckRiff(bytes);
   if (!riff) return riff.error();
   const std::span<const std::uint8_t> checked = riff.value().bytes;
   SDL_RWops* rw = SDL_RWFromConstMem(checked.data(), static_cast<int>(checked.size()));
-  if (!rw) return serial::Error{"WAV: " + SdlError()};
+  if (!rw) return Error{"WAV: " + SdlError()};
   SDL_AudioSpec wavFormat{};
   WavBuffer wav;
   Uint32 length = 0;
   if (!SDL_LoadWAV_RW(rw, 1, &wavFormat, &wav.data, &length)) {
-    return serial::Error{"WAV: cannot decode (" + SdlError() + ")"};
+    return Error{"WAV: cannot decode (" + SdlError() + ")"};
   }
   if (wavFormat.channels < 1 || wavFormat.freq < kMinSampleRate ||
       wavFormat.freq > kMaxSampleRate) {
-    return serial::Error{"WAV: " + std::to_string(wavFormat.channels) + " channels at " +
-                         std::to_string(wavFormat.freq) + " Hz is not supported"};
+    return Error{"WAV: " + std::to_string(wavFormat.channels) + " channels at " +
+                 std::to_string(wavFormat.freq) + " Hz is not supported"};
   }
   const std::size_t frameBytes = SDL_AUDIO_BITSIZE(wavFormat.format) / 8 * wavFormat.channels;
   const std::size_t frames = length / frameBytes;
   if (static_cast<double>(frames) / wavFormat.freq > kMaxSeconds) {
-    return serial::Error{"WAV: " + std::to_string(frames / wavFormat.freq) +
-                         " seconds, over the limit of " +
-                         std::to_string(static_cast<int>(kMaxSeconds))};
+    return Error{"WAV: " + std::to_string(frames / wavFormat.freq) +
+                 " seconds, over the limit of " + std::to_string(static_cast<int>(kMaxSeconds))};
   }
   const int outChannels = wavFormat.channels > 2 ? 2 : wavFormat.channels;
   SDL_AudioCVT cvt;
   if (SDL_BuildAudioCVT(&cvt, wavFormat.format, wavFormat.channels, wavFormat.freq, AUDIO_F32SYS,
                         outChannels, wavFormat.freq) < 0) {
-    return serial::Error{"WAV: cannot convert (" + SdlError() + ")"};
+    return Error{"WAV: cannot convert (" + SdlError() + ")"};
   }
   const std::size_t inBytes = frames * frameBytes;
   std::vector<Uint8> work(inBytes * static_cast<std::size_t>(std::max(cvt.len_mult, 1)));
@@ -324,7 +321,7 @@ ClipResult AudioClip::FromWav(std::span<const std::uint8_t> bytes) {
   cvt.buf = work.data();
   cvt.len = static_cast<int>(inBytes);
   if (cvt.needed && SDL_ConvertAudio(&cvt) < 0) {
-    return serial::Error{"WAV: cannot convert (" + SdlError() + ")"};
+    return Error{"WAV: cannot convert (" + SdlError() + ")"};
   }
   const std::size_t outBytes = cvt.needed ? static_cast<std::size_t>(cvt.len_cvt) : inBytes;
   auto clip = std::make_shared<AudioClip>();
@@ -342,16 +339,16 @@ ClipResult AudioClip::FromWav(std::span<const std::uint8_t> bytes) {
 }
 
 ClipResult AudioClip::Tone(std::span<const ToneSettings> notes) {
-  if (notes.empty()) return serial::Error{"tone: no notes"};
+  if (notes.empty()) return Error{"tone: no notes"};
   double total = 0;
   for (const ToneSettings& n : notes) {
-    if (std::string bad = CheckTone(n); !bad.empty()) return serial::Error{"tone: " + bad};
+    if (std::string bad = CheckTone(n); !bad.empty()) return Error{"tone: " + bad};
     if (n.sampleRate != notes.front().sampleRate) {
-      return serial::Error{"tone: every note needs the same sample rate"};
+      return Error{"tone: every note needs the same sample rate"};
     }
     total += n.duration;
   }
-  if (total > kMaxToneSeconds) return serial::Error{"tone: longer than 60 seconds"};
+  if (total > kMaxToneSeconds) return Error{"tone: longer than 60 seconds"};
   auto clip = std::make_shared<AudioClip>();
   clip->sampleRate = notes.front().sampleRate;
   clip->channels = 1;
@@ -386,8 +383,8 @@ ClipResult LoadAudioClipAsset(std::string_view name) {
   auto desc = media::ContentAssetPath("sounds", name, ".sound.json");
   if (!desc) return desc.error();
   if (!std::filesystem::exists(desc.value(), ec)) {
-    return serial::Error{"no sound \"" + std::string(name) + "\": neither " + wav.value().string() +
-                         " nor " + desc.value().string() + " exists"};
+    return Error{"no sound \"" + std::string(name) + "\": neither " + wav.value().string() +
+                 " nor " + desc.value().string() + " exists"};
   }
   auto bytes = serial::ReadFile(desc.value(), kMaxDescriptionBytes);
   if (!bytes) return bytes.error();
@@ -401,16 +398,7 @@ ClipResult LoadAudioClipAsset(std::string_view name) {
 namespace {
 
 [[maybe_unused]] const bool kSoundLoaderRegistered = [] {
-  Content::RegisterAssetLoader(
-      AudioClip::kAssetPrefix,
-      [](const std::string& name, std::string& error) -> std::shared_ptr<void> {
-        auto clip = LoadAudioClipAsset(name);
-        if (!clip) {
-          error = clip.error().message;
-          return nullptr;
-        }
-        return clip.value();
-      });
+  Content::RegisterAssetLoader(AudioClip::kAssetPrefix, LoadAudioClipAsset);
   return true;
 }();
 

@@ -123,10 +123,6 @@ TypeInfo& RegisterType(std::string name, std::uint32_t typeKey) {
   return TypeRegistry::Get().Add(std::move(name), typeKey);
 }
 
-const TypeInfo* RegisteredTypeInfo(std::uint32_t typeKey) {
-  return TypeRegistry::Get().FindByKey(typeKey);
-}
-
 void StartReturnedRoutine(Object& self, Routine routine) {
   if (auto* b = dynamic_cast<Behaviour*>(&self)) {
     b->StartRoutine(std::move(routine));
@@ -159,6 +155,22 @@ struct BuiltInTypes {
   }
 };
 const BuiltInTypes gBuiltIns;
+
+Component* AddRegisteredComponent(GameObject& go, const TypeInfo& type) {
+  if (!type.create) {
+    Log::Error("Type {} cannot be added as a component", type.name);
+    return nullptr;
+  }
+  return type.create(go);
+}
+
+const bool gHooksInstalled = [] {
+  detail::InstallTypeRegistryHooks(
+      {.find = [](std::uint32_t key) { return TypeRegistry::Get().FindByKey(key); },
+       .addComponent = &AddRegisteredComponent,
+       .isInstance = [](const TypeInfo& type, const Component& c) { return type.IsInstance(c); }});
+  return true;
+}();
 
 }  // namespace
 }  // namespace engine

@@ -12,11 +12,10 @@ bool IsSafeAssetName(std::string_view name) {
   return true;
 }
 
-serial::Result<std::filesystem::path> ContentAssetPath(std::string_view folder,
-                                                       std::string_view name,
-                                                       std::string_view suffix) {
+Result<std::filesystem::path> ContentAssetPath(std::string_view folder, std::string_view name,
+                                               std::string_view suffix) {
   if (!IsSafeAssetName(name)) {
-    return serial::Error{"invalid asset name \"" + std::string(name) + "\""};
+    return Error{"invalid asset name \"" + std::string(name) + "\""};
   }
   return Content::root() / folder / (std::string(name) + std::string(suffix));
 }

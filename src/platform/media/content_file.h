@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/serial/result.h"
+#include "platform/runtime/result.h"
 
 namespace engine::media {
 
@@ -14,8 +14,7 @@ namespace engine::media {
 bool IsSafeAssetName(std::string_view name);
 
 /// content/<folder>/<name><suffix>, or an error when the name is not safe.
-serial::Result<std::filesystem::path> ContentAssetPath(std::string_view folder,
-                                                       std::string_view name,
-                                                       std::string_view suffix);
+Result<std::filesystem::path> ContentAssetPath(std::string_view folder, std::string_view name,
+                                               std::string_view suffix);
 
 }  // namespace engine::media

@@ -46,7 +46,7 @@ void OnProgress(j_common_ptr info) {
   }
 }
 
-serial::Error Fail(const std::string& why) { return serial::Error{"image: " + why}; }
+Error Fail(const std::string& why) { return Error{"image: " + why}; }
 
 // libjpeg reports failures by longjmp. Each step jumps back into a function of its own that holds
 // only plain data, so no C++ object lives across a jump.
@@ -90,7 +90,7 @@ bool LooksLikeJpeg(std::span<const std::uint8_t> bytes) {
   return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
 }
 
-serial::Result<std::shared_ptr<Texture>> DecodeJpeg(std::span<const std::uint8_t> bytes) {
+Result<std::shared_ptr<Texture>> DecodeJpeg(std::span<const std::uint8_t> bytes) {
   if (!LooksLikeJpeg(bytes)) return Fail("not a JPEG picture");
   if (bytes.size() > Texture::kMaxBytes) {
     return Fail(std::to_string(bytes.size()) + " bytes, over the limit of " +

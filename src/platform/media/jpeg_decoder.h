@@ -8,7 +8,7 @@
 #include <span>
 
 #include "platform/media/texture.h"
-#include "platform/serial/result.h"
+#include "platform/runtime/result.h"
 
 namespace engine::media {
 
@@ -18,6 +18,6 @@ bool LooksLikeJpeg(std::span<const std::uint8_t> bytes);
 /// Decodes a baseline or progressive JPEG (grey, YCbCr or RGB) to RGBA8, row 0 at the top.
 /// Oversized pictures are refused from the header; truncated or corrupt data is an error rather
 /// than a half-grey picture.
-serial::Result<std::shared_ptr<Texture>> DecodeJpeg(std::span<const std::uint8_t> bytes);
+Result<std::shared_ptr<Texture>> DecodeJpeg(std::span<const std::uint8_t> bytes);
 
 }  // namespace engine::media

@@ -13,12 +13,12 @@ namespace engine {
 namespace {
 
 using json = nlohmann::json;
-using SpriteResult = serial::Result<std::shared_ptr<Sprite>>;
+using SpriteResult = Result<std::shared_ptr<Sprite>>;
 
 constexpr std::size_t kMaxDescriptionBytes = 64 * 1024;
 
-serial::Error Fail(std::string_view label, const std::string& message) {
-  return serial::Error{std::string(label) + ": " + message};
+Error Fail(std::string_view label, const std::string& message) {
+  return Error{std::string(label) + ": " + message};
 }
 
 // Fills `out` with `n` finite numbers; false when `v` is not such an array.
@@ -59,10 +59,9 @@ SpriteResult Sprite::Parse(std::string_view text, std::string_view label) {
   if (texName == doc.end() || !texName->is_string()) {
     return Fail(label, "texture: expected a texture name");
   }
-  std::string error;
-  auto texture = std::static_pointer_cast<Texture>(
-      Content::LoadAsset(Texture::kAssetPrefix, texName->get<std::string>(), error));
-  if (!texture) return Fail(label, "texture: " + error);
+  auto loaded = Content::LoadAsset(Texture::kAssetPrefix, texName->get<std::string>());
+  if (!loaded) return Fail(label, "texture: " + loaded.error().message);
+  auto texture = std::static_pointer_cast<Texture>(loaded.value());
 
   auto sprite = Sprite::FromTexture(texture);
   if (auto it = doc.find("rect"); it != doc.end()) {
@@ -111,14 +110,12 @@ SpriteResult LoadSpriteAsset(std::string_view name) {
   if (!desc) return desc.error();
   std::error_code ec;
   if (!std::filesystem::exists(desc.value(), ec)) {
-    std::string error;
-    auto texture = std::static_pointer_cast<Texture>(
-        Content::LoadAsset(Texture::kAssetPrefix, std::string(name), error));
+    auto texture = Content::LoadAsset(Texture::kAssetPrefix, std::string(name));
     if (!texture) {
-      return serial::Error{"no sprite \"" + std::string(name) + "\": " + desc.value().string() +
-                           " does not exist and " + error};
+      return Error{"no sprite \"" + std::string(name) + "\": " + desc.value().string() +
+                   " does not exist and " + texture.error().message};
     }
-    return Sprite::FromTexture(std::move(texture));
+    return Sprite::FromTexture(std::static_pointer_cast<Texture>(texture.value()));
   }
   auto bytes = serial::ReadFile(desc.value(), kMaxDescriptionBytes);
   if (!bytes) return bytes.error();
@@ -132,16 +129,7 @@ SpriteResult LoadSpriteAsset(std::string_view name) {
 namespace {
 
 [[maybe_unused]] const bool kSpriteLoaderRegistered = [] {
-  Content::RegisterAssetLoader(
-      Sprite::kAssetPrefix,
-      [](const std::string& name, std::string& error) -> std::shared_ptr<void> {
-        auto sprite = LoadSpriteAsset(name);
-        if (!sprite) {
-          error = sprite.error().message;
-          return nullptr;
-        }
-        return sprite.value();
-      });
+  Content::RegisterAssetLoader(Sprite::kAssetPrefix, LoadSpriteAsset);
   return true;
 }();
 

@@ -19,7 +19,7 @@ namespace engine {
 namespace {
 
 using json = nlohmann::json;
-using TextureResult = serial::Result<std::shared_ptr<Texture>>;
+using TextureResult = Result<std::shared_ptr<Texture>>;
 
 constexpr std::size_t kMaxDescriptionBytes = 64 * 1024;
 
@@ -65,14 +65,14 @@ bool ParseColor(const json& v, Color& out) {
   return true;
 }
 
-serial::Error Fail(std::string_view label, const std::string& message) {
-  return serial::Error{std::string(label) + ": " + message};
+Error Fail(std::string_view label, const std::string& message) {
+  return Error{std::string(label) + ": " + message};
 }
 
 }  // namespace
 
 TextureResult Texture::Solid(int width, int height, Color color) {
-  if (std::string bad = CheckSize(width, height); !bad.empty()) return serial::Error{bad};
+  if (std::string bad = CheckSize(width, height); !bad.empty()) return Error{bad};
   auto tex = std::make_shared<Texture>();
   tex->width = width;
   tex->height = height;
@@ -171,17 +171,17 @@ std::string CheckPngHeader(std::span<const std::uint8_t> bytes) {
 }  // namespace
 
 TextureResult LoadImageFromMemory(std::span<const std::uint8_t> bytes) {
-  if (bytes.empty()) return serial::Error{"image: no bytes"};
+  if (bytes.empty()) return Error{"image: no bytes"};
   if (bytes.size() > Texture::kMaxBytes) {
-    return serial::Error{"image: " + std::to_string(bytes.size()) + " bytes, over the limit of " +
-                         std::to_string(Texture::kMaxBytes)};
+    return Error{"image: " + std::to_string(bytes.size()) + " bytes, over the limit of " +
+                 std::to_string(Texture::kMaxBytes)};
   }
   if (media::LooksLikeJpeg(bytes)) return media::DecodeJpeg(bytes);
-  if (std::string bad = CheckPngHeader(bytes); !bad.empty()) return serial::Error{"image: " + bad};
+  if (std::string bad = CheckPngHeader(bytes); !bad.empty()) return Error{"image: " + bad};
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
-    return serial::Error{std::string("image: cannot decode (") + image.message + ")"};
+    return Error{std::string("image: cannot decode (") + image.message + ")"};
   }
   image.format = PNG_FORMAT_RGBA;
   auto tex = std::make_shared<Texture>();
@@ -191,7 +191,7 @@ TextureResult LoadImageFromMemory(std::span<const std::uint8_t> bytes) {
   if (!png_image_finish_read(&image, nullptr, tex->pixels.data(), 0, nullptr)) {
     const std::string why = image.message;
     png_image_free(&image);
-    return serial::Error{"image: cannot decode (" + why + ")"};
+    return Error{"image: cannot decode (" + why + ")"};
   }
   return tex;
 }
@@ -204,15 +204,15 @@ TextureResult LoadTextureAsset(std::string_view name) {
     auto bytes = serial::ReadFile(png.value(), Texture::kMaxBytes);
     if (!bytes) return bytes.error();
     auto tex = LoadImageFromMemory(bytes.value());
-    if (!tex) return serial::Error{png.value().string() + ": " + tex.error().message};
+    if (!tex) return Error{png.value().string() + ": " + tex.error().message};
     tex.value()->name = std::string(name);
     return tex;
   }
   auto desc = media::ContentAssetPath("textures", name, ".tex.json");
   if (!desc) return desc.error();
   if (!std::filesystem::exists(desc.value(), ec)) {
-    return serial::Error{"no texture \"" + std::string(name) + "\": neither " +
-                         png.value().string() + " nor " + desc.value().string() + " exists"};
+    return Error{"no texture \"" + std::string(name) + "\": neither " + png.value().string() +
+                 " nor " + desc.value().string() + " exists"};
   }
   auto bytes = serial::ReadFile(desc.value(), kMaxDescriptionBytes);
   if (!bytes) return bytes.error();
@@ -226,16 +226,7 @@ TextureResult LoadTextureAsset(std::string_view name) {
 namespace {
 
 [[maybe_unused]] const bool kTextureLoaderRegistered = [] {
-  Content::RegisterAssetLoader(
-      Texture::kAssetPrefix,
-      [](const std::string& name, std::string& error) -> std::shared_ptr<void> {
-        auto tex = LoadTextureAsset(name);
-        if (!tex) {
-          error = tex.error().message;
-          return nullptr;
-        }
-        return tex.value();
-      });
+  Content::RegisterAssetLoader(Texture::kAssetPrefix, LoadTextureAsset);
   return true;
 }();
 

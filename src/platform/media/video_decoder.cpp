@@ -129,14 +129,13 @@ struct VideoDecoder::Impl {
     return to;
   }
 
-  serial::Error Fail(const std::string& why) const { return serial::Error{label + ": " + why}; }
+  Error Fail(const std::string& why) const { return Error{label + ": " + why}; }
 };
 
 VideoDecoder::VideoDecoder(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 VideoDecoder::~VideoDecoder() = default;
 
-serial::Result<std::unique_ptr<VideoDecoder>> VideoDecoder::Open(
-    const std::filesystem::path& path) {
+Result<std::unique_ptr<VideoDecoder>> VideoDecoder::Open(const std::filesystem::path& path) {
   auto impl = std::make_unique<Impl>();
   impl->label = path.string();
   std::error_code ec;
@@ -147,15 +146,15 @@ serial::Result<std::unique_ptr<VideoDecoder>> VideoDecoder::Open(
   return Start(std::move(impl));
 }
 
-serial::Result<std::unique_ptr<VideoDecoder>> VideoDecoder::OpenMemory(
-    std::span<const std::uint8_t> bytes, std::string label) {
+Result<std::unique_ptr<VideoDecoder>> VideoDecoder::OpenMemory(std::span<const std::uint8_t> bytes,
+                                                               std::string label) {
   auto impl = std::make_unique<Impl>();
   impl->label = std::move(label);
   impl->memory = bytes;
   return Start(std::move(impl));
 }
 
-serial::Result<std::unique_ptr<VideoDecoder>> VideoDecoder::Start(std::unique_ptr<Impl> impl) {
+Result<std::unique_ptr<VideoDecoder>> VideoDecoder::Start(std::unique_ptr<Impl> impl) {
   Impl& d = *impl;
   auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferBytes));
   if (!buffer) return d.Fail("out of memory");
@@ -264,7 +263,7 @@ serial::Result<std::unique_ptr<VideoDecoder>> VideoDecoder::Start(std::unique_pt
   return made;
 }
 
-serial::Result<void> VideoDecoder::Rewind() {
+Result<void> VideoDecoder::Rewind() {
   Impl& d = *impl_;
   if (int r = av_seek_frame(d.format, d.stream, d.startTicks, AVSEEK_FLAG_BACKWARD); r < 0) {
     // Some files index no key frame at the very start: go back to the bytes' start instead.
@@ -281,7 +280,7 @@ serial::Result<void> VideoDecoder::Rewind() {
   return {};
 }
 
-serial::Result<bool> VideoDecoder::DecodeNext() {
+Result<bool> VideoDecoder::DecodeNext() {
   Impl& d = *impl_;
   int bad = 0;
   int lastError = 0;
@@ -355,7 +354,7 @@ void VideoDecoder::SetSkipNonReference(bool skip) {
   impl_->codec->skip_frame = skip ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
 }
 
-serial::Result<VideoInfo> ProbeVideo(const std::filesystem::path& path) {
+Result<VideoInfo> ProbeVideo(const std::filesystem::path& path) {
   auto decoder = VideoDecoder::Open(path);
   if (!decoder) return decoder.error();
   return decoder.value()->info();

@@ -12,7 +12,7 @@
 #include <span>
 #include <string>
 
-#include "platform/serial/result.h"
+#include "platform/runtime/result.h"
 
 namespace engine {
 
@@ -38,10 +38,10 @@ class VideoDecoder {
   /// Decoding errors in a row that are still played through (a damaged packet or two).
   static constexpr int kMaxBadPacketsInARow = 8;
 
-  static serial::Result<std::unique_ptr<VideoDecoder>> Open(const std::filesystem::path& path);
+  static Result<std::unique_ptr<VideoDecoder>> Open(const std::filesystem::path& path);
   /// Decodes from memory the caller keeps alive for the decoder's lifetime.
-  static serial::Result<std::unique_ptr<VideoDecoder>> OpenMemory(
-      std::span<const std::uint8_t> bytes, std::string label = "video");
+  static Result<std::unique_ptr<VideoDecoder>> OpenMemory(std::span<const std::uint8_t> bytes,
+                                                          std::string label = "video");
   ~VideoDecoder();
   VideoDecoder(const VideoDecoder&) = delete;
   VideoDecoder& operator=(const VideoDecoder&) = delete;
@@ -50,7 +50,7 @@ class VideoDecoder {
 
   /// Decodes the next frame into the decoder's pending frame: true when one came, false at the
   /// end of the stream.
-  serial::Result<bool> DecodeNext();
+  Result<bool> DecodeNext();
   /// Seconds of the pending frame from the start of the video.
   double pendingTime() const { return pendingTime_; }
   /// Makes the pending frame the presented one (what ConvertPresented draws).
@@ -61,12 +61,12 @@ class VideoDecoder {
   /// While behind, frames no other frame depends on are skipped by the codec (not decoded).
   void SetSkipNonReference(bool skip);
   /// Back to the first frame; the next DecodeNext gives it.
-  serial::Result<void> Rewind();
+  Result<void> Rewind();
 
  private:
   struct Impl;
   explicit VideoDecoder(std::unique_ptr<Impl> impl);
-  static serial::Result<std::unique_ptr<VideoDecoder>> Start(std::unique_ptr<Impl> impl);
+  static Result<std::unique_ptr<VideoDecoder>> Start(std::unique_ptr<Impl> impl);
 
   std::unique_ptr<Impl> impl_;
   VideoInfo info_;
@@ -75,6 +75,6 @@ class VideoDecoder {
 };
 
 /// Opens `path` and reads its stream information (a full pass over the packets, no decoding).
-serial::Result<VideoInfo> ProbeVideo(const std::filesystem::path& path);
+Result<VideoInfo> ProbeVideo(const std::filesystem::path& path);
 
 }  // namespace engine

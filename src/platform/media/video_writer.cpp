@@ -49,10 +49,10 @@ struct Writer {
 
 }  // namespace
 
-serial::Result<void> WriteVideo(const std::filesystem::path& path, const VideoWriteOptions& options,
-                                const std::function<void(int, std::span<std::uint8_t>)>& draw) {
+Result<void> WriteVideo(const std::filesystem::path& path, const VideoWriteOptions& options,
+                        const std::function<void(int, std::span<std::uint8_t>)>& draw) {
   const std::string label = path.string();
-  auto fail = [&](const std::string& why) { return serial::Error{label + ": " + why}; };
+  auto fail = [&](const std::string& why) { return Error{label + ": " + why}; };
   if (std::string bad = media::CheckPictureSize(options.width, options.height); !bad.empty()) {
     return fail(bad);
   }

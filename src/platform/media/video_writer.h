@@ -8,7 +8,7 @@
 #include <functional>
 #include <span>
 
-#include "platform/serial/result.h"
+#include "platform/runtime/result.h"
 
 namespace engine {
 
@@ -24,7 +24,7 @@ struct VideoWriteOptions {
 };
 
 /// `draw(index, rgba)` fills frame `index` (width x height x 4 bytes, top row first).
-serial::Result<void> WriteVideo(const std::filesystem::path& path, const VideoWriteOptions& options,
-                                const std::function<void(int, std::span<std::uint8_t>)>& draw);
+Result<void> WriteVideo(const std::filesystem::path& path, const VideoWriteOptions& options,
+                        const std::function<void(int, std::span<std::uint8_t>)>& draw);
 
 }  // namespace engine

@@ -62,11 +62,11 @@ bool ParseFloats(const json& v, float (&out)[N]) {
   return true;
 }
 
-serial::Error Fail(std::string_view label, std::string_view what) {
-  return serial::Error{std::string(label) + ": " + std::string(what)};
+Error Fail(std::string_view label, std::string_view what) {
+  return Error{std::string(label) + ": " + std::string(what)};
 }
 
-serial::Result<std::shared_ptr<Material>> ReadMaterial(const json& doc, std::string_view label) {
+Result<std::shared_ptr<Material>> ReadMaterial(const json& doc, std::string_view label) {
   if (!doc.is_object()) return Fail(label, "a material is a JSON object");
   for (const auto& [key, _] : doc.items()) {
     static const std::string_view kKeys[] = {
@@ -118,10 +118,9 @@ serial::Result<std::shared_ptr<Material>> ReadMaterial(const json& doc, std::str
     if (!s->is_object()) return Fail(label, "textures: an object of texture names");
     for (const auto& [k, v] : s->items()) {
       if (!v.is_string()) return Fail(label, "textures." + k + ": a texture name");
-      std::string error;
-      auto tex = Content::LoadAsset(Texture::kAssetPrefix, v.get<std::string>(), error);
-      if (!tex) return Fail(label, "textures." + k + ": " + error);
-      m->SetTexture(k, std::static_pointer_cast<Texture>(tex));
+      auto tex = Content::LoadAsset(Texture::kAssetPrefix, v.get<std::string>());
+      if (!tex) return Fail(label, "textures." + k + ": " + tex.error().message);
+      m->SetTexture(k, std::static_pointer_cast<Texture>(tex.value()));
     }
   }
   for (auto [key, target] : {std::pair{"mainTextureScale", &m->mainTextureScale},
@@ -135,7 +134,7 @@ serial::Result<std::shared_ptr<Material>> ReadMaterial(const json& doc, std::str
   return m;
 }
 
-serial::Result<std::shared_ptr<Material>> LoadMaterialAsset(std::string_view name) {
+Result<std::shared_ptr<Material>> LoadMaterialAsset(std::string_view name) {
   auto path = media::ContentAssetPath("materials", name, ".mat.json");
   if (!path) return path.error();
   auto bytes = serial::ReadFile(path.value(), kMaxMaterialBytes);
@@ -168,8 +167,7 @@ void Material::SetShader(std::string shader) {
   ++revision_;
 }
 
-serial::Result<std::shared_ptr<Material>> Material::Parse(std::string_view text,
-                                                          std::string_view label) {
+Result<std::shared_ptr<Material>> Material::Parse(std::string_view text, std::string_view label) {
   json doc = json::parse(text, nullptr, false);
   if (doc.is_discarded()) return Fail(label, "not valid JSON");
   return ReadMaterial(doc, label);
@@ -243,16 +241,7 @@ void Material::SetTexture(std::string_view p, std::shared_ptr<Texture> texture) 
 namespace {
 
 [[maybe_unused]] const bool kMaterialLoaderRegistered = [] {
-  Content::RegisterAssetLoader(
-      Material::kAssetPrefix,
-      [](const std::string& name, std::string& error) -> std::shared_ptr<void> {
-        auto m = LoadMaterialAsset(name);
-        if (!m) {
-          error = m.error().message;
-          return nullptr;
-        }
-        return m.value();
-      });
+  Content::RegisterAssetLoader(Material::kAssetPrefix, LoadMaterialAsset);
   return true;
 }();
 

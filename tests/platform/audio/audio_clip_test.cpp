@@ -297,8 +297,12 @@ class SoundAssetTest : public ::testing::Test {
   void Write(const std::string& rel, const std::string& text) {
     Write(rel, std::vector<std::uint8_t>(text.begin(), text.end()));
   }
+  // The clip, or null with `error` set: the cases below compare clips and read messages.
   std::shared_ptr<AudioClip> Load(const std::string& name, std::string& error) {
-    return std::static_pointer_cast<AudioClip>(engine::Content::LoadAsset("sound", name, error));
+    auto clip = engine::Content::Load<AudioClip>(name);
+    if (clip) return clip.value();
+    error = clip.error().message;
+    return nullptr;
   }
 
   engine::testing::TempDir dir;
@@ -354,15 +358,14 @@ TEST(ShippedSoundsTest, EveryShippedSoundLoads) {
     std::string name = entry.path().filename().string();
     name = name.substr(0, name.find('.'));
     SCOPED_TRACE(name);
-    std::string error;
-    auto clip =
-        std::static_pointer_cast<AudioClip>(engine::Content::LoadAsset("sound", name, error));
-    ASSERT_TRUE(clip) << error;
-    EXPECT_GT(clip->length(), 0.0);
+    auto clip = engine::Content::Load<AudioClip>(name);
+    ASSERT_TRUE(clip) << clip.error().message;
+    EXPECT_GT(clip.value()->length(), 0.0);
   }
-  std::string error;
-  EXPECT_TRUE(engine::Content::LoadAsset("sound", "Click", error)) << error;
-  EXPECT_TRUE(engine::Content::LoadAsset("sound", "TaskComplete", error)) << error;
+  for (const char* name : {"Click", "TaskComplete"}) {
+    auto clip = engine::Content::LoadAsset("sound", name);
+    EXPECT_TRUE(clip) << clip.error().message;
+  }
 }
 
 }  // namespace

@@ -152,8 +152,9 @@ TEST_F(ContentErrorTest, EveryFaultFailsTheWholeLoadAndNamesWhere) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.what);
     gAwakes = 0;
-    std::string error;
-    EXPECT_FALSE(engine::Content::LoadSceneText(c.text, "ward.scene.json", scene, &error));
+    auto loaded = engine::Content::LoadSceneText(c.text, "ward.scene.json", scene);
+    ASSERT_FALSE(loaded);
+    const std::string& error = loaded.error().message;
     EXPECT_EQ(error.rfind("ward.scene.json: ", 0), 0u) << error;
     for (const auto& m : c.mentions) EXPECT_NE(error.find(m), std::string::npos) << error;
     EXPECT_EQ(scene.rootCount(), 0);
@@ -164,11 +165,10 @@ TEST_F(ContentErrorTest, EveryFaultFailsTheWholeLoadAndNamesWhere) {
 
 TEST_F(ContentErrorTest, TheSameTextWithoutTheFaultLoads) {
   // Guards the table: its cases fail for the fault they name, not for the scaffolding.
-  std::string error;
-  ASSERT_TRUE(engine::Content::LoadSceneText(Faulty(R"(, "layer": 5)", R"({"peer": "#bed"})"),
-                                             "ward.scene.json",
-                                             *engine::SceneManager::GetActiveScene(), &error))
-      << error;
+  auto loaded =
+      engine::Content::LoadSceneText(Faulty(R"(, "layer": 5)", R"({"peer": "#bed"})"),
+                                     "ward.scene.json", *engine::SceneManager::GetActiveScene());
+  ASSERT_TRUE(loaded) << loaded.error().message;
   EXPECT_EQ(engine::SceneManager::GetActiveScene()->rootCount(), 2);
   EXPECT_EQ(gAwakes, 2);
   GameObject* bed = GameObject::Find("Ward/Bed");
@@ -177,13 +177,13 @@ TEST_F(ContentErrorTest, TheSameTextWithoutTheFaultLoads) {
 }
 
 TEST_F(ContentErrorTest, ATemplateWithAFaultIsNotMade) {
-  std::string error;
   const std::size_t liveBefore = engine::detail::gObjects.LiveCount();
-  GameObject* tpl = engine::Content::LoadPrefabText(
+  auto tpl = engine::Content::LoadPrefabText(
       R"({"name": "Kit", "children": [{"name": "Part", "components": [{"type": "Errors::Patient",
          "fields": {"count": 1.5}}]}]})",
-      "kit.prefab.json", &error);
-  EXPECT_EQ(tpl, nullptr);
+      "kit.prefab.json");
+  ASSERT_FALSE(tpl);
+  const std::string& error = tpl.error().message;
   EXPECT_NE(error.find("kit.prefab.json: Kit/Part: Errors::Patient.count"), std::string::npos)
       << error;
   EXPECT_EQ(engine::detail::gObjects.LiveCount(), liveBefore);

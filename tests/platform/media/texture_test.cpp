@@ -191,8 +191,11 @@ TEST_F(TextureTest, TexAssetsComeFromPngOrDescriptionFiles) {
   WriteText("textures/Broken.png", "not a png");
   WriteText("textures/Wrong.tex.json", R"({"color": 7})");
   engine::testing::World world({.contentDir = dir.path()});
-  auto load = [](const std::string& name, std::string& error) {
-    return std::static_pointer_cast<Texture>(engine::Content::LoadAsset("tex", name, error));
+  auto load = [](const std::string& name, std::string& error) -> std::shared_ptr<Texture> {
+    auto tex = engine::Content::Load<Texture>(name);
+    if (tex) return tex.value();
+    error = tex.error().message;
+    return nullptr;
   };
   std::string error;
   auto leaf = load("Leaf", error);

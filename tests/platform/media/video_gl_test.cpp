@@ -4,10 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/input/screen.h"
 #include "platform/media/video_player.h"
 #include "platform/media/video_writer.h"
-#include "platform/render/camera.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh_filter.h"
 #include "platform/render/offscreen_backend.h"
@@ -16,6 +14,8 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/raw_image.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/view/camera.h"
+#include "platform/view/screen.h"
 #include "support/world.h"
 
 namespace engine {
@@ -29,11 +29,10 @@ constexpr std::uint8_t kColours[4][3] = {
 class VideoOnScreen : public testing::WorldTest {
  protected:
   void SetUp() override {
-    std::string error;
-    auto backend = render::OffscreenBackend::Create(kW, kH, error);
-    if (!backend) GTEST_SKIP() << "no OpenGL context on this machine: " << error;
-    backend_ = backend.get();
-    render::RenderSystem::Get().SetBackend(std::move(backend));
+    auto backend = render::OffscreenBackend::Create(kW, kH);
+    if (!backend) GTEST_SKIP() << "no OpenGL context on this machine: " << backend.error().message;
+    backend_ = backend.value().get();
+    render::RenderSystem::Get().SetBackend(std::move(backend.value()));
     render::RenderSystem::Get().clearColor = Color(0, 0, 0, 1);
     Screen::SetResolution(kW, kH);
     auto* cam = world.Add<Camera>("Main Camera");

@@ -14,6 +14,7 @@
 
 #include "platform/input/key_code.h"
 #include "platform/render/gl_renderer.h"
+#include "platform/runtime/result.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -28,9 +29,9 @@ struct Shortcut {
 
 class DesktopWindow {
  public:
-  /// Null with `error` set when no window with OpenGL 3.3 can be opened.
-  static std::unique_ptr<DesktopWindow> Open(const std::string& title, int width, int height,
-                                             std::string& error);
+  /// Fails when no window with OpenGL 3.3 can be opened.
+  static Result<std::unique_ptr<DesktopWindow>> Open(const std::string& title, int width,
+                                                     int height);
   ~DesktopWindow();
   DesktopWindow(const DesktopWindow&) = delete;
   DesktopWindow& operator=(const DesktopWindow&) = delete;
