@@ -1,11 +1,11 @@
 // Video decode cost per displayed frame. Two MPEG-4 clips (320x180 and 1280x720, a moving
 // pattern, 2 s at 25 fps) are encoded at start; the shipped 320x180 H.264 dev-server clip runs too.
 // (1) Decode + convert to RGBA, as the player does per frame, and the conversion alone, against a
-// plain memcpy of one RGBA frame of the same size. (2) A whole engine frame with a playing player
-// drawing into a full-screen raw image offscreen (decode, convert, texture upload, draw) against
-// the same frame with the player paused (draw only): the difference is what a playing video adds to
-// a frame. Times are wall time (the decoder's frame threads do part of the work off the calling
-// thread), each the median of five interleaved runs.
+// plain memcpy of one RGBA frame of the same size; what Prepare costs the frame it runs in. (2) A
+// whole engine frame with a playing player drawing into a full-screen raw image offscreen (decode,
+// convert, texture upload, draw) against the same frame with the player paused (draw only): the
+// difference is what a playing video adds to a frame. Times are wall time (the decoder's frame
+// threads do part of the work off the calling thread), each the median of five interleaved runs.
 
 #include <benchmark/benchmark.h>
 
@@ -121,6 +121,19 @@ void BM_DecodeConvert(benchmark::State& state) {
   state.SetLabel(NameOf(state.range(0)));
 }
 
+// What Prepare costs the frame it is called in: open, stream information, frame count, first frame.
+void BM_Open(benchmark::State& state) {
+  const auto& file = Clips::Get().files[static_cast<std::size_t>(state.range(0))];
+  for (auto _ : state) {
+    auto opened = VideoDecoder::Open(file);
+    if (!opened || !opened.value()->DecodeNext()) {
+      state.SkipWithError("cannot open the clip");
+      return;
+    }
+  }
+  state.SetLabel(NameOf(state.range(0)));
+}
+
 // The RGBA conversion alone, over one decoded frame again and again.
 void BM_Convert(benchmark::State& state) {
   auto opened = VideoDecoder::Open(Clips::Get().files[static_cast<std::size_t>(state.range(0))]);
@@ -212,6 +225,7 @@ void BM_FramePlaying(benchmark::State& state) { RunScreenful(state, true); }
 void BM_FramePaused(benchmark::State& state) { RunScreenful(state, false); }
 
 BENCHMARK(BM_DecodeConvert)->DenseRange(0, 2)->UseRealTime();
+BENCHMARK(BM_Open)->DenseRange(0, 2)->UseRealTime();
 BENCHMARK(BM_Convert)->DenseRange(0, 2)->UseRealTime();
 BENCHMARK(BM_Memcpy)->DenseRange(0, 2)->UseRealTime();
 BENCHMARK(BM_FramePlaying)->DenseRange(0, 2)->UseRealTime();
@@ -231,6 +245,10 @@ void PrintSummary(const bench::CapturingReporter& rep) {
     std::printf("%-28s %9.3f ms %7.3f ms %7.3f ms %7.0fx %11.3f ms %11.3f ms %9.3f ms\n", NameOf(i),
                 decode / 1e6, convert / 1e6, copy / 1e6, copy > 0 ? decode / copy : 0.0,
                 playing / 1e6, paused / 1e6, (playing - paused) / 1e6);
+  }
+  for (int i = 0; i < 3; ++i) {
+    const double open = rep.NsOf("BM_Open/" + std::to_string(i) + "/real_time", 0.0);
+    std::printf("prepare (open, count, first frame), %s: %.3f ms\n", NameOf(i), open / 1e6);
   }
 }
 
