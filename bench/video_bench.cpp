@@ -78,7 +78,7 @@ struct Clips {
       if (!written) std::fprintf(stderr, "%s\n", written.error().message.c_str());
       files.push_back(file);
     }
-    files.push_back(Application::DefaultContentDir() / "dev-server/videos/berry-blast.mp4");
+    files.push_back(Application::DefaultContentDir() / "dev-server/videos/promo_orchard.mp4");
   }
   ~Clips() {
     std::error_code ec;
