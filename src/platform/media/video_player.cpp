@@ -177,7 +177,8 @@ void VideoPlayer::Advance() {
       shownTime_ = decoder_->pendingTime();
       decoder_->Present();
       hasPending_ = false;
-      ++frame_;
+      // From the time stamp, so frames the codec skipped while behind still count.
+      frame_ = std::llround(shownTime_ * decoder_->info().frameRate);
       presented = true;
       continue;
     }

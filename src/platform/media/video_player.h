@@ -63,7 +63,7 @@ class VideoPlayer : public Behaviour {
   bool isPaused() const { return playing_ && paused_; }
   /// Seconds into the video (within the current loop).
   double time() const { return time_; }
-  /// Index of the frame on the texture; -1 before the first.
+  /// Index of the frame on the texture (from its time stamp); -1 before the first.
   std::int64_t frame() const { return frame_; }
   /// Probed facts; zeros until prepared.
   const VideoInfo& info() const;
