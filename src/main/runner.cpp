@@ -194,14 +194,13 @@ int RunScreenshot(engine::Engine& engine, const RunOptions& options) {
 int RunDesktop(engine::Engine& engine, const RunOptions& options) {
   engine::Application::SetLaunchUrls(true);
   using namespace engine;
-  auto opened =
-      render::DesktopWindow::Open(Application::productName(), options.width, options.height);
+  auto opened = DesktopWindow::Open(Application::productName(), options.width, options.height);
   if (!opened) {
     Log::Error("Cannot open the window ({}); --headless runs without one", opened.error().message);
     return 1;
   }
-  std::unique_ptr<render::DesktopWindow> window = std::move(opened.value());
-  render::DebugOverlay overlay(*window);
+  std::unique_ptr<DesktopWindow> window = std::move(opened.value());
+  DebugOverlay overlay(*window);
   window->AddShortcut({KeyCode::F1, "Debug overlay", [&overlay] { overlay.Toggle(); }});
   auto& renderSystem = render::RenderSystem::Get();
   renderSystem.SetBackend(window->TakeBackend());

@@ -11,7 +11,7 @@
 #include "platform/runtime/time.h"
 #include "platform/scene/scene.h"
 
-namespace engine::render {
+namespace engine {
 
 DebugOverlay::DebugOverlay(DesktopWindow& window) : tail_(std::make_shared<Tail>()) {
   IMGUI_CHECKVERSION();
@@ -64,4 +64,4 @@ void DebugOverlay::Draw() {
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }
 
-}  // namespace engine::render
+}  // namespace engine

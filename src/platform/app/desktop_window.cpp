@@ -13,8 +13,12 @@
 #include "platform/runtime/log.h"
 #include "platform/view/screen.h"
 
-namespace engine::render {
+namespace engine {
 namespace {
+
+using render::GlRenderer;
+using render::RenderBackend;
+using render::RenderFrame;
 
 /// Forwards to the window's GL renderer, so the system can own a back end while the window
 /// keeps the renderer's size in step with the window.
@@ -335,4 +339,4 @@ void DesktopWindow::Handle(const SDL_Event& e) {
 
 void DesktopWindow::Present() { SDL_GL_SwapWindow(window_); }
 
-}  // namespace engine::render
+}  // namespace engine

@@ -140,11 +140,25 @@ void ReportBadArgument(const Object& self, std::string_view method) {
 
 }  // namespace detail
 
-// The engine's own scene-graph types, so content can reference and call them.
+// The engine's own scene-graph types, so content can reference and call them, and the scene
+// graph's way into this registry.
 namespace {
+
+Component* AddRegisteredComponent(GameObject& go, const TypeInfo& type) {
+  if (!type.create) {
+    Log::Error("Type {} cannot be added as a component", type.name);
+    return nullptr;
+  }
+  return type.create(go);
+}
 
 struct BuiltInTypes {
   BuiltInTypes() {
+    detail::InstallTypeRegistryHooks(
+        {.find = [](std::uint32_t key) { return TypeRegistry::Get().FindByKey(key); },
+         .addComponent = &AddRegisteredComponent,
+         .isInstance = [](const TypeInfo& type,
+                          const Component& c) { return type.IsInstance(c); }});
     TypeInfo& go = detail::BuildTypeInfo<GameObject>("GameObject");
     Reflector<GameObject> r(go);
     r.Method("SetActive", &GameObject::SetActive);
@@ -155,22 +169,6 @@ struct BuiltInTypes {
   }
 };
 const BuiltInTypes gBuiltIns;
-
-Component* AddRegisteredComponent(GameObject& go, const TypeInfo& type) {
-  if (!type.create) {
-    Log::Error("Type {} cannot be added as a component", type.name);
-    return nullptr;
-  }
-  return type.create(go);
-}
-
-const bool gHooksInstalled = [] {
-  detail::InstallTypeRegistryHooks(
-      {.find = [](std::uint32_t key) { return TypeRegistry::Get().FindByKey(key); },
-       .addComponent = &AddRegisteredComponent,
-       .isInstance = [](const TypeInfo& type, const Component& c) { return type.IsInstance(c); }});
-  return true;
-}();
 
 }  // namespace
 }  // namespace engine

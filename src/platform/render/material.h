@@ -2,7 +2,7 @@
 // Material: a shader name and named properties. Asset prefix "mat":
 //   content/materials/<Name>.mat.json
 //     { "shader": "Standard" | "Unlit" | "Particles" | "Lines" | any name,
-//       "color": [r, g, b, a] | "#RRGGBB(AA)",          the same as colors._Color
+//       "color": [r, g, b(, a)] (0..1) | "#RRGGBB(AA)",  the same as colors._Color
 //       "floats": {"_Alpha": 1}, "colors": {"_TintColor": [..]}, "vectors": {"_Dir": [x, y, z, w]},
 //       "textures": {"_MainTex": "TextureName"}, "mainTextureScale": [1, 1],
 //       "mainTextureOffset": [0, 0] }

@@ -9,9 +9,8 @@
 #include <sstream>
 #include <tuple>
 
+#include "platform/content/asset_file.h"
 #include "platform/content/content.h"
-#include "platform/media/content_file.h"
-#include "platform/serial/file_io.h"
 
 namespace engine {
 namespace {
@@ -187,12 +186,6 @@ Result<ObjData> ReadObj(const std::string& text, std::string_view label) {
   return d;
 }
 
-Result<std::string> ReadText(const std::filesystem::path& path) {
-  auto bytes = serial::ReadFile(path, kMaxObjBytes);
-  if (!bytes) return bytes.error();
-  return std::string(bytes.value().begin(), bytes.value().end());
-}
-
 struct ParsedObj {
   std::shared_ptr<Mesh> mesh;
   /// The file's position index behind every vertex, for matching blend shapes.
@@ -349,14 +342,14 @@ std::vector<Vec3> Mesh::BlendedVertices(const std::vector<float>& weights) const
 
 Result<std::shared_ptr<Mesh>> LoadMeshAsset(std::string_view name) {
   if (auto primitive = Mesh::PrimitiveByName(name)) return Mesh::CreatePrimitive(*primitive);
-  auto path = media::ContentAssetPath("models", name, ".obj");
+  auto path = ContentAssetPath("models", name, ".obj");
   if (!path) return path.error();
   std::error_code ec;
   if (!std::filesystem::exists(path.value(), ec)) {
     return Error{"no mesh \"" + std::string(name) + "\": not a primitive and " +
                  path.value().string() + " does not exist"};
   }
-  auto text = ReadText(path.value());
+  auto text = ReadTextFile(path.value(), kMaxObjBytes);
   if (!text) return text.error();
   auto parsed = ParseObjWithSources(text.value(), path.value().string());
   if (!parsed) return parsed.error();
@@ -371,7 +364,7 @@ Result<std::shared_ptr<Mesh>> LoadMeshAsset(std::string_view name) {
   }
   std::sort(shapes.begin(), shapes.end());
   for (const auto& shapePath : shapes) {
-    auto shapeText = ReadText(shapePath);
+    auto shapeText = ReadTextFile(shapePath, kMaxObjBytes);
     if (!shapeText) return shapeText.error();
     auto shapeObj = ReadObj(shapeText.value(), shapePath.string());
     if (!shapeObj) return shapeObj.error();

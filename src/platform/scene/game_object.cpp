@@ -1,7 +1,6 @@
 #include "platform/scene/game_object.h"
 
 #include "platform/runtime/engine.h"
-#include "platform/runtime/log.h"
 
 namespace engine {
 namespace {

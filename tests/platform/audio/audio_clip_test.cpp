@@ -110,9 +110,9 @@ TEST(AudioClipTest, BadToneDescriptionsAreRefusedWithTheReason) {
     const char* mention;
   };
   const Case cases[] = {
-      {"{", "not valid JSON"},
+      {"{", "invalid JSON: parse error at line 1, column 2"},
       {"[1, 2]", "expected a JSON object"},
-      {R"({"pitch": 2})", "unknown key \"pitch\""},
+      {R"({"pitch": 2})", "pitch: unknown key"},
       {R"({"waveform": "saw"})", "waveform"},
       {R"({"frequency": 0})", "frequency"},
       {R"({"frequency": 30000})", "half the sample rate"},
@@ -124,7 +124,7 @@ TEST(AudioClipTest, BadToneDescriptionsAreRefusedWithTheReason) {
       {R"({"sampleRate": 44100.5})", "sampleRate"},
       {R"({"seed": -1})", "seed"},
       {R"({"envelope": {"sustain": 2}})", "sustain"},
-      {R"({"envelope": {"hold": 1}})", "envelope.unknown key"},
+      {R"({"envelope": {"hold": 1}})", "envelope.hold: unknown key"},
       {R"({"envelope": 3})", "envelope"},
       {R"({"notes": []})", "notes"},
       {R"({"notes": [{"frequency": 440, "duration": 0.1}], "frequency": 300})", "either notes"},
