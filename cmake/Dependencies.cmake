@@ -5,6 +5,7 @@ find_package(glm CONFIG REQUIRED)
 find_package(fmt 9 CONFIG REQUIRED)
 find_package(nlohmann_json 3.11 CONFIG REQUIRED)
 find_package(SQLite3 REQUIRED)
+find_package(CURL REQUIRED)
 find_package(CLI11 2 CONFIG REQUIRED)
 if(ORCHARD_TESTS)
   find_package(GTest CONFIG REQUIRED)
@@ -22,3 +23,5 @@ pkg_check_modules(TINYOBJ REQUIRED IMPORTED_TARGET tinyobjloader)
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)         # pictures: libpng, not stb_image
 pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)       # libjpeg-turbo
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libavutil)
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)  # the local test and dev server
+find_package(OpenSSL REQUIRED)  # its throw-away TLS certificates
