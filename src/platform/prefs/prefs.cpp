@@ -12,6 +12,9 @@
 #include "platform/app/application.h"
 #include "platform/runtime/log.h"
 
+// Sections: file helpers / opening and attaching / loading / changes and writing / typed access /
+// the current store.
+
 namespace engine {
 namespace {
 
@@ -106,6 +109,10 @@ bool MoveAside(const fs::path& file, fs::path& aside, std::string& error) {
 const char* TextData(std::string_view s) { return s.data() ? s.data() : ""; }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Opening and attaching
+// ---------------------------------------------------------------------------------------------
 
 std::unique_ptr<PrefsStore> PrefsStore::Open(const fs::path& file) {
   std::unique_ptr<PrefsStore> store(new PrefsStore());
@@ -276,6 +283,10 @@ void PrefsStore::Detach() {
   db_ = nullptr;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Loading
+// ---------------------------------------------------------------------------------------------
+
 int PrefsStore::Load() {
   sqlite3_stmt* st = nullptr;
   int rc = sqlite3_prepare_v2(db_, "SELECT key, kind, value FROM prefs", -1, &st, nullptr);
@@ -355,6 +366,10 @@ void PrefsStore::Reload() {
     Log::Error("Settings store {}: cannot reload: {}", file_.string(), sqlite3_errmsg(db_));
   }
 }
+
+// ---------------------------------------------------------------------------------------------
+// Changes and writing
+// ---------------------------------------------------------------------------------------------
 
 void PrefsStore::Change(std::string_view key, std::optional<Value> value) {
   if (value) {
@@ -446,6 +461,10 @@ bool PrefsStore::Flush(bool reopen) {
 }
 
 template <class T>
+// ---------------------------------------------------------------------------------------------
+// Typed access
+// ---------------------------------------------------------------------------------------------
+
 T PrefsStore::Get(std::string_view key, T def) const {
   auto it = cache_.find(key);
   if (it == cache_.end()) return def;
@@ -474,6 +493,10 @@ void PrefsStore::DeleteAll() {
   pendingDeleteAll_ = true;
   Flush(/*reopen=*/!writable_);
 }
+
+// ---------------------------------------------------------------------------------------------
+// The current store
+// ---------------------------------------------------------------------------------------------
 
 namespace {
 
