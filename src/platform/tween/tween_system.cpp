@@ -362,23 +362,34 @@ void TweenSystem::PromoteSetter(const Record& r, InlineSetter& setter, double ba
   lanes_[r.activePos].op = LaneOp::Setter;
 }
 
+// A fast lane's frame up to its eased progress `e`; false when it has nothing to write: still, or
+// close to its loop's end, where the exact test of the general path decides (the lane may then
+// have moved).
+template <class L>
+[[gnu::always_inline]] inline bool TweenSystem::AdvanceFast(L& lane, std::size_t i,
+                                                            const FrameStep& step, float& e) {
+  const double dt = step.wide[lane.realtime];
+  if (dt <= 0.0) return false;
+  const double position = lane.position + dt;
+  if (!(position < lane.limit)) {
+    const std::uint32_t slot = lanes_[i].slot;
+    Demote(slot);
+    StepSlow(slot, step);
+    return false;
+  }
+  lane.position = position;
+  const auto lt = static_cast<float>((position - lane.base) * lane.scale);
+  e = detail::EaseAt(lane.ease, lt, lane.easeA, lane.easeB);
+  return true;
+}
+
 // RunLanes<Generic> for lanes without a target, on their one-line records.
 std::size_t TweenSystem::RunSetterLanes(std::size_t i, std::size_t n, const FrameStep& step) {
   for (; i < n; ++i) {
     if (lanes_[i].op != LaneOp::Setter) break;
     SetterLane& lane = setterLanes_[i];
-    const double dt = step.wide[lane.realtime];
-    if (dt <= 0.0) continue;
-    const double position = lane.position + dt;
-    if (!(position < lane.limit)) {
-      const std::uint32_t slot = lanes_[i].slot;
-      Demote(slot);
-      StepSlow(slot, step);
-      continue;
-    }
-    lane.position = position;
-    const auto lt = static_cast<float>((position - lane.base) * lane.scale);
-    const float e = detail::EaseAt(lane.ease, lt, lane.easeA, lane.easeB);
+    float e;
+    if (!AdvanceFast(lane, i, step, e)) continue;
     const float v = Lerp(lane.from, lane.to, e) + lane.offset;
     InlineSetter& setter = *lane.setter;
     setter.fn(setter.buffer, &v);
@@ -406,19 +417,8 @@ std::size_t TweenSystem::RunLanes(std::size_t i, std::size_t n, const FrameStep&
         continue;
       }
     }
-    const double dt = step.wide[lane.realtime];
-    if (dt <= 0.0) continue;
-    const double position = lane.position + dt;
-    if (!(position < lane.limit)) {
-      // Close to the loop's end: the exact test decides.
-      const std::uint32_t slot = lanes_[i].slot;
-      Demote(slot);
-      StepSlow(slot, step);
-      continue;
-    }
-    lane.position = position;
-    const auto lt = static_cast<float>((position - lane.base) * lane.scale);
-    const float e = detail::EaseAt(lane.ease, lt, lane.easeA, lane.easeB);
+    float e;
+    if (!AdvanceFast(lane, i, step, e)) continue;
     // Each value as ApplyKind computes it.
     if constexpr (kOp == LaneOp::Generic || kOp == LaneOp::Float) {
       const FastLane::Setter& s = lane.value.setter;

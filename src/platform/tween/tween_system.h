@@ -309,6 +309,8 @@ class TweenSystem final : public EngineSystem {
   template <LaneOp kOp>
   std::size_t RunLanes(std::size_t i, std::size_t n, const FrameStep& step);
   std::size_t RunSetterLanes(std::size_t i, std::size_t n, const FrameStep& step);
+  template <class L>
+  bool AdvanceFast(L& lane, std::size_t i, const FrameStep& step, float& e);
   /// Promote's tail for a lane whose frames go through its SetterLane.
   void PromoteSetter(const Record& r, InlineSetter& setter, double base, double scale,
                      double limit);
