@@ -13,10 +13,10 @@
 #include "bench_report.h"
 #include "platform/camera/camera_brain.h"
 #include "platform/camera/virtual_camera.h"
-#include "platform/render/camera.h"
 #include "platform/runtime/engine.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/transform.h"
+#include "platform/view/camera.h"
 
 namespace {
 

@@ -317,9 +317,8 @@ void BM_SceneRoots(benchmark::State& state) {
   text += "]}";
   for (auto _ : state) {
     engine::Scene& scene = e.ActiveScene();
-    std::string error;
-    if (!engine::Content::LoadSceneText(text, "roots.scene.json", scene, &error)) {
-      state.SkipWithError(error.c_str());
+    if (auto loaded = engine::Content::LoadSceneText(text, "roots.scene.json", scene); !loaded) {
+      state.SkipWithError(loaded.error().message.c_str());
       break;
     }
     const std::vector<engine::GameObject*> all = scene.GetRootGameObjects();

@@ -20,8 +20,6 @@
 
 #include "platform/app/application.h"
 #include "platform/content/content.h"
-#include "platform/input/screen.h"
-#include "platform/render/camera.h"
 #include "platform/render/line_renderer.h"
 #include "platform/render/mesh_filter.h"
 #include "platform/render/offscreen_backend.h"
@@ -29,6 +27,8 @@
 #include "platform/render/render_system.h"
 #include "platform/runtime/engine.h"
 #include "platform/scene/game_object.h"
+#include "platform/view/camera.h"
+#include "platform/view/screen.h"
 
 namespace {
 
@@ -46,10 +46,13 @@ struct Fixture {
   std::string error;
 
   Fixture() : engine(std::make_unique<Engine>()) {
-    auto b = render::OffscreenBackend::Create(kWidth, kHeight, error);
-    if (!b) return;
-    backend = b.get();
-    render::RenderSystem::Get().SetBackend(std::move(b));
+    auto b = render::OffscreenBackend::Create(kWidth, kHeight);
+    if (!b) {
+      error = b.error().message;
+      return;
+    }
+    backend = b.value().get();
+    render::RenderSystem::Get().SetBackend(std::move(b.value()));
     Screen::SetResolution(kWidth, kHeight);
     if (gClinic) {
       if (!Content::Mount(Application::DefaultContentDir())) error = "content did not mount";

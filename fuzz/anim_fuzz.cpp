@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "fuzz_engine.h"
@@ -13,17 +12,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::FuzzEngine();
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  std::string error;
-  if (auto clip = engine::AnimationClip::Parse(text, "fuzz.clip.json", error)) {
-    for (std::size_t i = 1; i < clip->events.size(); ++i) {
-      if (clip->events[i].time < clip->events[i - 1].time) __builtin_trap();
+  if (auto clip = engine::AnimationClip::Parse(text, "fuzz.clip.json")) {
+    const auto& events = clip.value()->events;
+    for (std::size_t i = 1; i < events.size(); ++i) {
+      if (events[i].time < events[i - 1].time) __builtin_trap();
     }
-  } else if (error.empty()) {
+  } else if (clip.error().message.empty()) {
     __builtin_trap();
   }
-  error.clear();
-  if (!engine::AnimatorController::Parse(text, "fuzz.controller.json", error) && error.empty()) {
-    __builtin_trap();
-  }
+  auto controller = engine::AnimatorController::Parse(text, "fuzz.controller.json");
+  if (!controller && controller.error().message.empty()) __builtin_trap();
   return 0;
 }

@@ -97,8 +97,7 @@ engine::Engine& FuzzEngine() {
     }
     for (const auto& f : std::filesystem::directory_iterator(root / "materials", ec)) {
       const std::string name = f.path().filename().string();
-      std::string error;
-      engine::Content::LoadAsset("mat", name.substr(0, name.find('.')), error);
+      (void)engine::Content::LoadAsset("mat", name.substr(0, name.find('.')));
     }
     return made;
   }();
@@ -122,18 +121,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   engine::Scene& scene = e.ActiveScene();
   const std::size_t before = engine::detail::gObjects.LiveCount();
 
-  std::string error;
-  if (engine::Content::LoadSceneText(text, "fuzz.scene.json", scene, &error)) {
+  if (auto loaded = engine::Content::LoadSceneText(text, "fuzz.scene.json", scene)) {
     if (auto* probe = engine::GameObject::Find("Probe")) {
       if (auto* p = probe->GetComponent<FuzzProbe>()) p->onEvent.Invoke(1);
     }
     e.Step(1.0 / 60);
     TearDown(e);
-  } else if (scene.rootCount() != 0 || error.empty()) {
+  } else if (scene.rootCount() != 0 || loaded.error().message.empty()) {
     __builtin_trap();  // a refused load left objects in the scene or said nothing
   }
-  if (engine::GameObject* tpl = engine::Content::LoadPrefabText(text, "fuzz.prefab.json", &error)) {
-    engine::DestroyImmediate(tpl);
+  if (auto tpl = engine::Content::LoadPrefabText(text, "fuzz.prefab.json")) {
+    engine::DestroyImmediate(tpl.value());
   }
   // A scene load asked for by a component lands in this step: it goes too.
   e.Step(1.0 / 60);

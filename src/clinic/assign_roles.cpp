@@ -170,10 +170,12 @@ void Assign_roles::ShowRow(CustomEnum kind, const std::string& label,
   // A template that sets no icon gets its kind's own: a row is never a blank square.
   std::shared_ptr<Sprite> shown = icon;
   if (!shown) {
-    std::string error;
-    shown = std::static_pointer_cast<Sprite>(
-        Content::LoadAsset(Sprite::kAssetPrefix, std::string(DefaultIconName(kind)), error));
-    if (!shown) Log::Warning("No icon for the {} row: {}", NameOf(kind), error);
+    auto loaded = Content::Load<Sprite>(std::string(DefaultIconName(kind)));
+    if (loaded) {
+      shown = std::move(loaded.value());
+    } else {
+      Log::Warning("No icon for the {} row: {}", NameOf(kind), loaded.error().message);
+    }
   }
   board->SpawnProblemUI(FirstIndexOf(kind), label, shown);
 }

@@ -1,9 +1,9 @@
 #include "core/world_space_ui_face_camera.h"
 
 #include "platform/content/type_registry.h"
-#include "platform/render/camera.h"
 #include "platform/runtime/log.h"
 #include "platform/scene/game_object.h"
+#include "platform/view/camera.h"
 
 using namespace engine;
 

@@ -1,8 +1,8 @@
 #include "core/world_to_screen.h"
 
 #include "platform/content/type_registry.h"
-#include "platform/render/camera.h"
 #include "platform/scene/transform.h"
+#include "platform/view/camera.h"
 
 using namespace engine;
 

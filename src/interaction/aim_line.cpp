@@ -1,8 +1,8 @@
 #include "interaction/aim_line.h"
 
-#include "platform/input/screen.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/layers.h"
+#include "platform/view/screen.h"
 
 namespace {
 

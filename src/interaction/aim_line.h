@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "platform/physics/physics.h"
-#include "platform/render/camera.h"
-#include "platform/render/ray.h"
+#include "platform/view/camera.h"
+#include "platform/view/ray.h"
 
 /// The line of sight through the screen centre, in whole pixels.
 engine::Ray AimLine(const engine::Camera& camera);

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "platform/physics/physics.h"
-#include "platform/render/camera.h"
-#include "platform/render/ray.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/layers.h"
 #include "platform/scene/object.h"
+#include "platform/view/camera.h"
+#include "platform/view/ray.h"
 
 namespace engine {
 template <class T>

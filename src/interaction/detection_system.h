@@ -6,10 +6,10 @@
 #include "core/scene_singleton.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/physics/physics.h"
-#include "platform/render/camera.h"
-#include "platform/render/ray.h"
 #include "platform/scene/layers.h"
 #include "platform/scene/object.h"
+#include "platform/view/camera.h"
+#include "platform/view/ray.h"
 
 namespace engine {
 template <class T>

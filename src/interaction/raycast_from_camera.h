@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "platform/media/sprite.h"
-#include "platform/render/camera.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/layers.h"
 #include "platform/scene/object.h"
+#include "platform/view/camera.h"
 
 namespace engine {
 template <class T>

@@ -26,8 +26,6 @@
 #include "platform/input/first_person_controller.h"
 #include "platform/input/input.h"
 #include "platform/input/input_injector.h"
-#include "platform/input/screen.h"
-#include "platform/render/camera.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/time.h"
 #include "platform/scene/game_object.h"
@@ -36,6 +34,8 @@
 #include "platform/ui/button.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/key_binding.h"
+#include "platform/view/camera.h"
+#include "platform/view/screen.h"
 #include "shell/settings_keys.h"
 
 namespace orchard {

@@ -16,7 +16,6 @@
 #include "interaction/tweezer.h"
 #include "main/autoplay.h"
 #include "platform/physics/physics.h"
-#include "platform/render/camera.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/time.h"
 #include "platform/scene/game_object.h"
@@ -24,6 +23,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/event_system.h"
+#include "platform/view/camera.h"
 #include "procedures/belly_worms.h"
 #include "procedures/stich_points.h"
 

@@ -12,18 +12,18 @@
 #include "main/autoplay.h"
 #include "platform/app/application.h"
 #include "platform/app/data_folder_lock.h"
+#include "platform/app/debug_overlay.h"
+#include "platform/app/desktop_window.h"
 #include "platform/content/content.h"
 #include "platform/input/input.h"
 #include "platform/input/key_code.h"
-#include "platform/input/screen.h"
 #include "platform/prefs/prefs.h"
-#include "platform/render/debug_overlay.h"
-#include "platform/render/desktop_window.h"
 #include "platform/render/offscreen_backend.h"
 #include "platform/render/render_system.h"
 #include "platform/runtime/engine.h"
 #include "platform/runtime/time.h"
 #include "platform/scene/scene.h"
+#include "platform/view/screen.h"
 
 namespace orchard {
 namespace {
@@ -112,12 +112,12 @@ int RunScreenshot(engine::Engine& engine, const RunOptions& options) {
   using namespace engine;
   int width = options.width, height = options.height;
   if (!options.device.empty()) width = Screen::width(), height = Screen::height();
-  std::string error;
-  auto backend = render::OffscreenBackend::Create(width, height, error);
-  if (!backend) {
-    Log::Error("Cannot take a screenshot: no OpenGL context ({})", error);
+  auto created = render::OffscreenBackend::Create(width, height);
+  if (!created) {
+    Log::Error("Cannot take a screenshot: no OpenGL context ({})", created.error().message);
     return 1;
   }
+  std::unique_ptr<render::OffscreenBackend> backend = std::move(created.value());
   Screen::SetResolution(width, height);
   if (!StartScene(options, "for a screenshot")) return 1;
   render::OffscreenBackend* shot = backend.get();
@@ -134,8 +134,8 @@ int RunScreenshot(engine::Engine& engine, const RunOptions& options) {
     Log::Error("The run ended before the frame to capture");
     return 1;
   }
-  if (!shot->SavePng(options.screenshot, error)) {
-    Log::Error("Cannot write the screenshot: {}", error);
+  if (auto saved = shot->SavePng(options.screenshot); !saved) {
+    Log::Error("Cannot write the screenshot: {}", saved.error().message);
     return 1;
   }
   Log::Info("Screenshot of frame {} written to {}", Time::frameCount, options.screenshot);
@@ -146,14 +146,13 @@ int RunScreenshot(engine::Engine& engine, const RunOptions& options) {
 int RunDesktop(engine::Engine& engine, const RunOptions& options) {
   engine::Application::SetLaunchUrls(true);
   using namespace engine;
-  std::string error;
-  auto window =
-      render::DesktopWindow::Open(Application::productName(), options.width, options.height, error);
-  if (!window) {
-    Log::Error("Cannot open the window ({}); --headless runs without one", error);
+  auto opened = DesktopWindow::Open(Application::productName(), options.width, options.height);
+  if (!opened) {
+    Log::Error("Cannot open the window ({}); --headless runs without one", opened.error().message);
     return 1;
   }
-  render::DebugOverlay overlay(*window);
+  std::unique_ptr<DesktopWindow> window = std::move(opened.value());
+  DebugOverlay overlay(*window);
   window->AddShortcut({KeyCode::F1, "Debug overlay", [&overlay] { overlay.Toggle(); }});
   auto& renderSystem = render::RenderSystem::Get();
   renderSystem.SetBackend(window->TakeBackend());

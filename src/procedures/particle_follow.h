@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/render/camera.h"
 #include "platform/render/line_renderer.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/math.h"
 #include "platform/scene/object.h"
+#include "platform/view/camera.h"
 
 namespace engine {
 template <class T>

@@ -36,14 +36,12 @@ void Player_animator_refferences::Play_audio(std::shared_ptr<AudioClip> clip) {
 }
 
 void Player_animator_refferences::Play_audio(const std::string& clipName) {
-  std::string error;
-  auto clip = std::static_pointer_cast<AudioClip>(
-      Content::LoadAsset(AudioClip::kAssetPrefix, clipName, error));
+  auto clip = Content::Load<AudioClip>(clipName);
   if (!clip) {
-    Log::Warning("Play_audio: no sound '{}': {}", clipName, error);
+    Log::Warning("Play_audio: no sound '{}': {}", clipName, clip.error().message);
     return;
   }
-  AudioPlayer::PlayAudio(std::move(clip));
+  AudioPlayer::PlayAudio(std::move(clip.value()));
 }
 
 void Player_animator_refferences::Angry_symbole_active() { SetAngrySymbol(true); }

@@ -10,12 +10,12 @@
 #include "platform/anim/anim.h"
 #include "platform/paint/paint.h"
 #include "platform/physics/physics.h"
-#include "platform/render/camera.h"
 #include "platform/render/line_renderer.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/layers.h"
 #include "platform/scene/transform.h"
 #include "platform/ui/image.h"
+#include "platform/view/camera.h"
 
 namespace engine {
 template <class T>

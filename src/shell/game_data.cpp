@@ -14,8 +14,6 @@ using nrbf::MakeArray;
 using nrbf::MakeObject;
 using nrbf::ObjectPtr;
 using nrbf::Value;
-using serial::Error;
-using serial::Result;
 
 namespace {
 

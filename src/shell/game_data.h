@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/runtime/result.h"
 #include "platform/serial/nrbf_value.h"
-#include "platform/serial/result.h"
 
 struct PlayerData {
   std::int32_t PlayerCoins = 0;
@@ -79,15 +79,14 @@ class GameData {
   engine::nrbf::Object ToNrbf() const;
   /// Fails, naming the member, when the root is not a GameData or a member is missing or of the
   /// wrong type. Null records, arrays and strings read as empty ones. Extra members are ignored.
-  static engine::serial::Result<GameData> FromNrbf(const engine::nrbf::Object& root);
+  static engine::Result<GameData> FromNrbf(const engine::nrbf::Object& root);
 
-  engine::serial::Result<std::vector<std::uint8_t>> Serialize(std::string_view library) const;
-  static engine::serial::Result<GameData> Deserialize(std::span<const std::uint8_t> bytes);
+  engine::Result<std::vector<std::uint8_t>> Serialize(std::string_view library) const;
+  static engine::Result<GameData> Deserialize(std::span<const std::uint8_t> bytes);
 
   /// Replaces `file` whole (temporary name, flush, rename), or leaves the old one.
-  engine::serial::Result<void> WriteFile(const std::filesystem::path& file,
-                                         std::string_view library) const;
-  static engine::serial::Result<GameData> ReadFile(const std::filesystem::path& file);
+  engine::Result<void> WriteFile(const std::filesystem::path& file, std::string_view library) const;
+  static engine::Result<GameData> ReadFile(const std::filesystem::path& file);
 
   friend bool operator==(const GameData&, const GameData&) = default;
 };

@@ -4,13 +4,13 @@
 #include "platform/app/application.h"
 #include "platform/audio/audio_listener.h"
 #include "platform/audio/audio_source.h"
-#include "platform/input/screen.h"
 #include "platform/prefs/prefs.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/time.h"
 #include "platform/scene/game_object.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
+#include "platform/view/screen.h"
 #include "shell/loading_text.h"
 
 using namespace engine;

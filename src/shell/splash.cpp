@@ -1,7 +1,7 @@
 #include "shell/splash.h"
 
-#include "platform/input/screen.h"
 #include "platform/ui/text.h"
+#include "platform/view/screen.h"
 #include "shell/loading_text.h"
 
 using namespace engine;

@@ -56,10 +56,9 @@ inline std::string PatientText(std::string_view name, std::string_view ailments)
 }
 
 inline engine::GameObject* LoadTemplate(std::string_view text, std::string_view label) {
-  std::string error;
-  engine::GameObject* tpl = engine::Content::LoadPrefabText(text, label, &error);
-  EXPECT_NE(tpl, nullptr) << error;
-  return tpl;
+  auto tpl = engine::Content::LoadPrefabText(text, label);
+  EXPECT_TRUE(tpl) << tpl.error().message;
+  return tpl ? tpl.value() : nullptr;
 }
 
 inline engine::GameObject* PatientTemplate(std::string_view name, std::string_view ailments) {

@@ -9,7 +9,7 @@
 #include "platform/camera/camera_brain.h"
 #include "platform/camera/impulse_source.h"
 #include "platform/camera/virtual_camera.h"
-#include "platform/render/camera.h"
+#include "platform/view/camera.h"
 
 namespace gameplay_testing {
 namespace {

@@ -17,9 +17,9 @@
 #include "gameplay_fixture.h"
 #include "platform/camera/camera_brain.h"
 #include "platform/camera/virtual_camera.h"
-#include "platform/render/camera.h"
 #include "platform/render/offscreen_backend.h"
 #include "platform/render/render_system.h"
+#include "platform/view/camera.h"
 #include "shell/settings_keys.h"
 
 namespace gameplay_testing {
@@ -41,21 +41,20 @@ double Changed(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_
 void Save(const engine::render::OffscreenBackend& shot, const char* name) {
   const char* dir = std::getenv("ORCHARD_SCREENSHOT_DIR");
   if (!dir) return;
-  std::string error;
-  EXPECT_TRUE(shot.SavePng((std::filesystem::path(dir) / name).string(), error)) << error;
+  auto saved = shot.SavePng((std::filesystem::path(dir) / name).string());
+  EXPECT_TRUE(saved) << saved.error().message;
 }
 
 TEST(CloseUpRenderTest, AFrameMidBlendLiesBetweenThePlayerViewAndTheCloseUp) {
   engine::testing::World world;
-  std::string error;
-  auto backend = engine::render::OffscreenBackend::Create(kW, kH, error);
-  if (!backend) GTEST_SKIP() << "no OpenGL context on this machine: " << error;
-  engine::render::OffscreenBackend* shot = backend.get();
+  auto backend = engine::render::OffscreenBackend::Create(kW, kH);
+  if (!backend) GTEST_SKIP() << "no OpenGL context on this machine: " << backend.error().message;
+  engine::render::OffscreenBackend* shot = backend.value().get();
   engine::Screen::SetResolution(kW, kH);
   // A returning player: on a fresh install the tutorial's intro camera holds the view.
   SettingsKeys::kTutorialCompleted.Set(1);
   ASSERT_TRUE(world.LoadScene("GamePlay"));
-  engine::render::RenderSystem::Get().SetBackend(std::move(backend));
+  engine::render::RenderSystem::Get().SetBackend(std::move(backend.value()));
   world.RunFor(1.0);
   auto* gm = FP::GameManager::Instance();
   ASSERT_NE(gm, nullptr);

@@ -21,13 +21,13 @@
 #include "platform/input/input.h"
 #include "platform/input/input_injector.h"
 #include "platform/physics/physics.h"
-#include "platform/render/camera.h"
 #include "platform/render/mesh.h"
 #include "platform/render/mesh_filter.h"
 #include "platform/render/renderer.h"
 #include "platform/runtime/time.h"
 #include "platform/ui/key_binding.h"
 #include "platform/ui/text.h"
+#include "platform/view/camera.h"
 #include "shell/settings_keys.h"
 
 namespace {

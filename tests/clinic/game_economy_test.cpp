@@ -67,11 +67,10 @@ TEST_F(HudPartsTest, EconomyAddsAndRemovesWithoutALowerBound) {
 
 TEST_F(HudPartsTest, CashParticlesAppearAtThePointAndGoAfterThreeSeconds) {
   auto* economy = world.Add<GameEconomy>("Economy");
-  std::string error;
-  GameObject* effect = engine::Content::LoadPrefabText(
-      R"({"name": "Cash_Particles", "components": []})", "cash.prefab.json", &error);
-  ASSERT_NE(effect, nullptr) << error;
-  economy->cashParticles = effect;
+  auto effect = engine::Content::LoadPrefabText(R"({"name": "Cash_Particles", "components": []})",
+                                                "cash.prefab.json");
+  ASSERT_TRUE(effect) << effect.error().message;
+  economy->cashParticles = effect.value();
   engine::Transform* point = world.Create("Counter")->transform();
   point->SetPositionAndRotation({1.f, 2.f, 3.f}, engine::Quat(glm::radians(glm::vec3(0, 90, 0))));
 

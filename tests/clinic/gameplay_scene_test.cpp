@@ -27,9 +27,7 @@
 #include "platform/content/type_registry.h"
 #include "platform/input/first_person_controller.h"
 #include "platform/input/input_injector.h"
-#include "platform/input/screen.h"
 #include "platform/physics/physics.h"
-#include "platform/render/camera.h"
 #include "platform/runtime/engine.h"
 #include "platform/runtime/time.h"
 #include "platform/scene/math.h"
@@ -41,6 +39,8 @@
 #include "platform/ui/event_system.h"
 #include "platform/ui/text.h"
 #include "platform/ui/vertical_layout_group.h"
+#include "platform/view/camera.h"
+#include "platform/view/screen.h"
 #include "shell/settings_keys.h"
 #include "support/world.h"
 

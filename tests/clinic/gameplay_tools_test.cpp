@@ -27,11 +27,11 @@
 #include "platform/content/content.h"
 #include "platform/media/sprite.h"
 #include "platform/physics/physics.h"
-#include "platform/render/camera.h"
 #include "platform/scene/destroy.h"
 #include "platform/ui/button.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/image.h"
+#include "platform/view/camera.h"
 #include "procedures/water_gun_action.h"
 #include "shell/settings_keys.h"
 

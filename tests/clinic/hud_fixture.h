@@ -9,11 +9,11 @@
 #include <string>
 
 #include "clinic/ui_manager.h"
-#include "platform/input/screen.h"
 #include "platform/runtime/time.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/transform.h"
 #include "platform/ui/ui.h"
+#include "platform/view/screen.h"
 #include "support/world.h"
 
 namespace hud_testing {

@@ -6,8 +6,8 @@
 
 #include "core/world_space_ui_face_camera.h"
 #include "core/world_to_screen.h"
-#include "platform/render/camera.h"
 #include "platform/scene/transform.h"
+#include "platform/view/camera.h"
 #include "support/expect.h"
 #include "support/world.h"
 

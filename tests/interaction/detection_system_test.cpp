@@ -24,12 +24,12 @@
 #include "platform/content/instantiate.h"
 #include "platform/input/first_person_controller.h"
 #include "platform/input/input_injector.h"
-#include "platform/input/screen.h"
 #include "platform/physics/physics.h"
-#include "platform/render/camera.h"
 #include "platform/render/outline.h"
 #include "platform/scene/destroy.h"
 #include "platform/ui/ui.h"
+#include "platform/view/camera.h"
+#include "platform/view/screen.h"
 #include "support/clips.h"
 #include "support/world.h"
 
@@ -69,10 +69,9 @@ class DetectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::Screen::SetResolution(1920, 1080);
-    std::string error;
-    engine::GameObject* tpl = engine::Content::LoadPrefabText(kHud, "hud.prefab.json", &error);
-    ASSERT_NE(tpl, nullptr) << error;
-    engine::Instantiate(*tpl);
+    auto tpl = engine::Content::LoadPrefabText(kHud, "hud.prefab.json");
+    ASSERT_TRUE(tpl) << tpl.error().message;
+    engine::Instantiate(*tpl.value());
     hud = engine::FindObjectOfType<FP::UIManager>();
     ASSERT_NE(hud, nullptr);
 
@@ -484,10 +483,9 @@ TEST_F(ToolRayTest, SceneConfiguredSubtaskButtonIsNeverRebound) {
       {"type": "RectTransform"}, {"type": "Image"},
       {"type": "Button", "fields": {"onClick": [
         {"target": "#flag", "method": "SetActive", "arg": false}]}}]}]})";
-  std::string error;
-  engine::GameObject* tpl = engine::Content::LoadPrefabText(kWired, "wired.prefab.json", &error);
-  ASSERT_NE(tpl, nullptr) << error;
-  engine::GameObject* wired = engine::Instantiate(*tpl);
+  auto tpl = engine::Content::LoadPrefabText(kWired, "wired.prefab.json");
+  ASSERT_TRUE(tpl) << tpl.error().message;
+  engine::GameObject* wired = engine::Instantiate(*tpl.value());
   auto* button =
       wired->transform()->children()[1]->gameObject()->GetComponent<engine::ui::Button>();
   ASSERT_NE(button, nullptr);

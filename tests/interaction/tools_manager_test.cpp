@@ -23,10 +23,10 @@
 #include "platform/anim/anim.h"
 #include "platform/content/content.h"
 #include "platform/physics/physics.h"
-#include "platform/render/camera.h"
 #include "platform/scene/transform.h"
 #include "platform/ui/button.h"
 #include "platform/ui/event_trigger.h"
+#include "platform/view/camera.h"
 #include "support/world.h"
 #include "weapons/gun_inventory.h"
 
@@ -41,11 +41,9 @@ GameObject* PickupTemplate(std::string_view name) {
   std::string text = R"({"name": ")";
   text += name;
   text += R"(", "components": [{"type": "Rigidbody"}, {"type": "BoxCollider"}]})";
-  std::string error;
-  GameObject* tpl =
-      engine::Content::LoadPrefabText(text, std::string(name) + ".prefab.json", &error);
-  EXPECT_NE(tpl, nullptr) << error;
-  return tpl;
+  auto tpl = engine::Content::LoadPrefabText(text, std::string(name) + ".prefab.json");
+  EXPECT_TRUE(tpl) << tpl.error().message;
+  return tpl ? tpl.value() : nullptr;
 }
 
 class ToolsManagerTest : public engine::testing::WorldTest {

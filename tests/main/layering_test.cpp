@@ -60,11 +60,6 @@ const std::vector<Allowed> kAllowed = {
     {"procedures", "checkpoint/npc.h",
      "the water guns mark the checkpoint character they wash or spray"},
     {"shell", "ads/ads_manager.h", "the menu's Play asks the ads facade for an interstitial"},
-    // Engine cycles still to be broken; listed so that no new one joins them.
-    {"platform/runtime", "platform/app/application.h",
-     "the engine's default content folder and data path (a cycle to break)"},
-    {"platform/scene", "platform/content/type_registry.h",
-     "a game object's transform type (a cycle to break)"},
 };
 
 std::string AreaOf(const std::string& relative) {
@@ -151,27 +146,18 @@ TEST(Layering, EveryAllowedCrossingIsStillUsed) {
   }
 }
 
-// Among the engine's facility folders, no folder reaches itself through others. The bottom
-// (runtime, scene, event) counts as one folder: its parts are built as one.
-TEST(Layering, TheEngineFoldersFormNoNewCycle) {
+// Among the engine's facility folders, no folder reaches itself through others, allowed or not.
+// The bottom (runtime, scene, event) counts as one folder: its parts are built as one.
+TEST(Layering, TheEngineFoldersFormNoCycle) {
   const auto node = [](const std::string& area) {
     return kEngineBottom.contains(area) ? std::string("platform/bottom") : area;
   };
   std::map<std::string, std::set<std::string>> graph;
   for (const Include& i : ProjectIncludes()) {
     if (i.from.starts_with("platform/") && i.to.starts_with("platform/") &&
-        !IsAllowed(i.from, i.header) && node(i.from) != node(i.to)) {
+        node(i.from) != node(i.to)) {
       graph[node(i.from)].insert(node(i.to));
     }
-  }
-  // Known cycle through input, render and ui, still to be broken: its edges are left out so that
-  // a new cycle elsewhere still fails.
-  const std::set<std::pair<std::string, std::string>> kKnownCycle = {
-      {"platform/input", "platform/render"}, {"platform/input", "platform/ui"},
-      {"platform/render", "platform/ui"},    {"platform/ui", "platform/input"},
-      {"platform/render", "platform/input"}, {"platform/ui", "platform/render"}};
-  for (const auto& [a, b] : kKnownCycle) {
-    if (graph.contains(a)) graph[a].erase(b);
   }
   std::map<std::string, int> state;  // 0 unseen, 1 on the path, 2 done
   std::vector<std::string> path;

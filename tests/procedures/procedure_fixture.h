@@ -19,10 +19,12 @@
 namespace procedures_testing {
 
 inline std::shared_ptr<engine::AnimatorController> Controller(std::string_view text) {
-  std::string error;
-  auto controller = engine::AnimatorController::Parse(text, "test", error);
-  if (!controller) ADD_FAILURE() << error;
-  return controller;
+  auto controller = engine::AnimatorController::Parse(text, "test");
+  if (!controller) {
+    ADD_FAILURE() << controller.error().message;
+    return nullptr;
+  }
+  return controller.value();
 }
 
 inline std::shared_ptr<engine::AudioClip> Clip(double seconds = 0.5) {

@@ -99,9 +99,8 @@ class WashingRig : public engine::testing::WorldTest {
 
     patient = world.Create("Patient");
     animator = patient->AddComponent<engine::Animator>();
-    std::string error;
-    animator->SetController(std::static_pointer_cast<engine::AnimatorController>(
-        engine::Content::LoadAsset("anim", "Patient", error)));
+    auto controller = engine::Content::Load<engine::AnimatorController>("Patient");
+    if (controller) animator->SetController(controller.value());
     gm->Current_Fruit = patient;
     holder = world.Create("Washables", patient->transform());
     holder->SetActive(false);

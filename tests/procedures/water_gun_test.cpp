@@ -48,9 +48,8 @@ class WaterGunTest : public WashingRig {
     painter->brush = brush;
     hitPoint = world.Create("HitPoint", gunObject->transform())->transform();
     hands = world.Create("Hands")->AddComponent<engine::Animator>();
-    std::string error;
-    hands->SetController(std::static_pointer_cast<engine::AnimatorController>(
-        engine::Content::LoadAsset("anim", "Hands", error)));
+    auto controller = engine::Content::Load<engine::AnimatorController>("Hands");
+    if (controller) hands->SetController(controller.value());
 
     gun = gunObject->AddComponent<Shoot_>();
     gun->StartPosition = nozzle;

@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/input/screen.h"
 #include "platform/physics/physics.h"
-#include "platform/render/camera.h"
 #include "platform/render/offscreen_backend.h"
 #include "platform/render/render_system.h"
 #include "platform/scene/game_object.h"
+#include "platform/view/camera.h"
+#include "platform/view/screen.h"
 #include "procedures/hand_procedure_fixture.h"
 #include "procedures/scanner_tester.h"
 #include "procedures/x_ray_layer_reveal.h"
@@ -158,11 +158,10 @@ TEST_F(ScannerInTheClinicTest, HoldingTheScannerOverThePatientShowsTheXRayView) 
 // The picture itself: the fruit's core, inside the closed body, shows only in the X-ray view.
 TEST_F(ScannerInTheClinicTest, TheXRayPictureShowsTheCoreInsideTheBody) {
   constexpr int kW = 640, kH = 360;
-  std::string error;
-  auto backend = engine::render::OffscreenBackend::Create(kW, kH, error);
-  if (!backend) GTEST_SKIP() << "no OpenGL context on this machine: " << error;
-  engine::render::OffscreenBackend* shot = backend.get();
-  engine::render::RenderSystem::Get().SetBackend(std::move(backend));
+  auto backend = engine::render::OffscreenBackend::Create(kW, kH);
+  if (!backend) GTEST_SKIP() << "no OpenGL context on this machine: " << backend.error().message;
+  engine::render::OffscreenBackend* shot = backend.value().get();
+  engine::render::RenderSystem::Get().SetBackend(std::move(backend.value()));
   engine::Screen::SetResolution(kW, kH);
 
   Bring("Patient_Pear");

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/input/screen.h"
 #include "platform/media/sprite.h"
 #include "platform/render/material.h"
 #include "platform/runtime/random.h"
@@ -18,6 +17,7 @@
 #include "platform/tween/tween_animation.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
+#include "platform/view/screen.h"
 #include "shell/animate_loading.h"
 #include "shell/destroy_on_load.h"
 #include "shell/loading_script.h"

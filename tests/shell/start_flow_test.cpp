@@ -7,10 +7,10 @@
 #include <string>
 
 #include "clinic/ui_manager.h"
-#include "platform/input/screen.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/button.h"
 #include "platform/ui/event_system.h"
+#include "platform/view/screen.h"
 #include "shell/main_menu.h"
 #include "support/world.h"
 

@@ -9,13 +9,13 @@
 
 #include "clinic/ui_manager.h"
 #include "platform/content/content.h"
-#include "platform/input/screen.h"
 #include "platform/physics/physics.h"
 #include "platform/prefs/prefs.h"
 #include "platform/scene/destroy.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/transform.h"
 #include "platform/ui/ui.h"
+#include "platform/view/screen.h"
 #include "shell/settings_keys.h"
 #include "support/world.h"
 #include "tutorial/toutorial.h"
@@ -116,10 +116,9 @@ class TutorialTest : public engine::testing::WorldTest {
   void Load(int tutorialCompleted) {
     engine::Screen::SetResolution(1920, 1080);
     SettingsKeys::kTutorialCompleted.Set(tutorialCompleted);
-    std::string error;
-    ASSERT_TRUE(engine::Content::LoadSceneText(Scene(), "tutorial.scene.json",
-                                               *engine::SceneManager::GetActiveScene(), &error))
-        << error;
+    auto loaded = engine::Content::LoadSceneText(Scene(), "tutorial.scene.json",
+                                                 *engine::SceneManager::GetActiveScene());
+    ASSERT_TRUE(loaded) << loaded.error().message;
     tm = engine::FindObjectOfType<TutorialManager>();
     ASSERT_NE(tm, nullptr);
     panel = GameObject::Find("Canvas")->transform()->Find("Dialogue_Panel")->gameObject();

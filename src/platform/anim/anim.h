@@ -18,6 +18,7 @@
 #include "platform/content/type_registry.h"
 #include "platform/event/event.h"
 #include "platform/runtime/engine.h"
+#include "platform/runtime/result.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/math.h"
 
@@ -83,9 +84,9 @@ class AnimationClip {
   /// Sorted by time.
   std::vector<AnimationEvent> events;
 
-  /// Reads clip text; null with `error` naming `label` and the place on failure.
-  static std::shared_ptr<AnimationClip> Parse(std::string_view text, std::string_view label,
-                                              std::string& error);
+  /// Reads clip text; an error names `label` and the place.
+  static Result<std::shared_ptr<AnimationClip>> Parse(std::string_view text,
+                                                      std::string_view label);
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -163,8 +164,8 @@ class AnimatorController {
   int FindParameter(std::string_view parameter) const;
 
   /// Reads controller text; clips and override bases load through Content ("clip:", "anim:").
-  static std::shared_ptr<AnimatorController> Parse(std::string_view text, std::string_view label,
-                                                   std::string& error);
+  static Result<std::shared_ptr<AnimatorController>> Parse(std::string_view text,
+                                                           std::string_view label);
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -25,127 +25,23 @@
 //   or an override set: { "base": "Hands", "overrides": { "HandIdle": "HandIdleGloved" } }.
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
 #include <unordered_map>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/anim/anim.h"
-#include "platform/content/content.h"
+#include "platform/content/asset_file.h"
+#include "platform/content/json_reader.h"
 #include "platform/runtime/log.h"
-#include "platform/serial/file_io.h"
 
 namespace engine {
 namespace {
 
-using json = nlohmann::json;
+using json = json_reader::Json;
 
 constexpr std::size_t kMaxFileBytes = 16u << 20;
 constexpr int kMaxOverrideDepth = 16;
 
-class AnimContentError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-[[noreturn]] void Fail(const std::string& place, const std::string& message) {
-  throw AnimContentError(place.empty() ? message : place + ": " + message);
-}
-
-std::string At(const std::string& place, std::string_view key) {
-  return place.empty() ? std::string(key) : place + "." + std::string(key);
-}
-
-std::string At(const std::string& place, std::size_t index) {
-  return place + "[" + std::to_string(index) + "]";
-}
-
-void CheckKeys(const json& obj, const std::string& place,
-               std::initializer_list<std::string_view> keys) {
-  if (!obj.is_object()) Fail(place, "expected a JSON object");
-  for (auto it = obj.begin(); it != obj.end(); ++it) {
-    if (std::find(keys.begin(), keys.end(), it.key()) == keys.end()) {
-      Fail(At(place, it.key()), "unknown key");
-    }
-  }
-}
-
-const json* Optional(const json& obj, std::string_view key) {
-  auto it = obj.find(key);
-  return it == obj.end() ? nullptr : &*it;
-}
-
-const json& Required(const json& obj, std::string_view key, const std::string& place) {
-  const json* v = Optional(obj, key);
-  if (!v) Fail(At(place, key), "missing");
-  return *v;
-}
-
-float ToFloat(const json& v, const std::string& place) {
-  if (!v.is_number()) Fail(place, "expected a number");
-  const double d = v.get<double>();
-  if (!std::isfinite(d) || std::fabs(d) > FLT_MAX) Fail(place, "number out of range");
-  return static_cast<float>(d);
-}
-
-int ToInt(const json& v, const std::string& place) {
-  if (!v.is_number_integer()) Fail(place, "expected an integer");
-  if (v.is_number_unsigned() && v.get<std::uint64_t>() > static_cast<std::uint64_t>(INT32_MAX)) {
-    Fail(place, "integer out of range");
-  }
-  const auto n = v.get<std::int64_t>();
-  if (n < INT32_MIN || n > INT32_MAX) Fail(place, "integer out of range");
-  return static_cast<int>(n);
-}
-
-bool ToBool(const json& v, const std::string& place) {
-  if (!v.is_boolean()) Fail(place, "expected true or false");
-  return v.get<bool>();
-}
-
-std::string ToString(const json& v, const std::string& place) {
-  if (!v.is_string()) Fail(place, "expected a string");
-  return v.get<std::string>();
-}
-
-Vec3 ToVec3(const json& v, const std::string& place) {
-  if (!v.is_array() || v.size() != 3) Fail(place, "expected [x, y, z]");
-  return {ToFloat(v[0], place), ToFloat(v[1], place), ToFloat(v[2], place)};
-}
-
-float OptFloat(const json& obj, std::string_view key, const std::string& place, float fallback) {
-  const json* v = Optional(obj, key);
-  return v ? ToFloat(*v, At(place, key)) : fallback;
-}
-
-bool OptBool(const json& obj, std::string_view key, const std::string& place, bool fallback) {
-  const json* v = Optional(obj, key);
-  return v ? ToBool(*v, At(place, key)) : fallback;
-}
-
-json ParseJson(std::string_view text) {
-  try {
-    return json::parse(text);
-  } catch (const json::exception& e) {
-    Fail("", std::string("invalid JSON: ") + e.what());
-  }
-}
-
-template <class T, class F>
-std::shared_ptr<T> Guarded(std::string_view label, std::string& error, F&& body) {
-  try {
-    return body();
-  } catch (const AnimContentError& e) {
-    error = std::string(label) + ": " + e.what();
-  } catch (const json::exception& e) {
-    error = std::string(label) + ": " + e.what();
-  }
-  return nullptr;
-}
+using namespace json_reader;
 
 // ---------------------------------------------------------------------------------------------
 // Clips
@@ -280,16 +176,9 @@ void DecodeField(const json& v, const ValueType& type, void* dst, const std::str
     case ValueKind::Bool:
       type.setInt(dst, ToBool(v, place) ? 1 : 0);
       return;
-    case ValueKind::Int: {
-      if (!v.is_number_integer()) Fail(place, "expected an integer");
-      if (v.is_number_unsigned() && v.get<std::uint64_t>() > 0x7fffffffffffffffULL) {
-        Fail(place, "integer out of range");
-      }
-      const auto n = v.get<std::int64_t>();
-      if (n < type.minInt || n > type.maxInt) Fail(place, "integer out of range");
-      type.setInt(dst, n);
+    case ValueKind::Int:
+      type.setInt(dst, ToInteger(v, place, type.minInt, type.maxInt));
       return;
-    }
     case ValueKind::Float:
       if (!v.is_number() || !std::isfinite(v.get<double>())) Fail(place, "expected a number");
       type.setFloat(dst, v.get<double>());
@@ -315,20 +204,14 @@ void DecodeField(const json& v, const ValueType& type, void* dst, const std::str
       *static_cast<Quat*>(dst) = math::Euler(ToVec3(v, place));
       return;
     case ValueKind::Vec2:
-    case ValueKind::Vec4:
-    case ValueKind::Color: {
-      const std::size_t n = type.kind == ValueKind::Vec2 ? 2 : 4;
-      if (!v.is_array() || v.size() != n) Fail(place, "expected a list of " + std::to_string(n));
-      float f[4] = {0, 0, 0, 0};
-      for (std::size_t i = 0; i < n; ++i) f[i] = ToFloat(v[i], place);
-      if (type.kind == ValueKind::Vec2)
-        *static_cast<Vec2*>(dst) = {f[0], f[1]};
-      else if (type.kind == ValueKind::Vec4)
-        *static_cast<Vec4*>(dst) = {f[0], f[1], f[2], f[3]};
-      else
-        *static_cast<Color*>(dst) = {f[0], f[1], f[2], f[3]};
+      *static_cast<Vec2*>(dst) = ToVec2(v, place);
       return;
-    }
+    case ValueKind::Vec4:
+      *static_cast<Vec4*>(dst) = ToVec4(v, place);
+      return;
+    case ValueKind::Color:
+      *static_cast<Color*>(dst) = ToColor(v, place);
+      return;
     default:
       Fail(place, "fields of kind " + type.name + " cannot be set on a state behaviour");
   }
@@ -357,16 +240,6 @@ StateBehaviourEntry ReadBehaviour(const json& b, const std::string& place) {
 // ---------------------------------------------------------------------------------------------
 // Controllers
 // ---------------------------------------------------------------------------------------------
-
-template <class T>
-std::shared_ptr<T> LoadNamed(const std::string& prefix, const std::string& name,
-                             const std::string& place, const AssetLoader& loader = {}) {
-  std::string error;
-  auto asset = loader ? Content::LoadAsset(prefix, name, error, loader)
-                      : Content::LoadAsset(prefix, name, error);
-  if (!asset) Fail(place, error.empty() ? "cannot load \"" + prefix + ":" + name + "\"" : error);
-  return std::static_pointer_cast<T>(asset);
-}
 
 AnimatorParameter ReadParameter(const json& p, const std::string& place) {
   CheckKeys(p, place, {"name", "type", "default"});
@@ -401,7 +274,7 @@ AnimatorState ReadState(const json& s, const std::string& place) {
   if (state.name.empty() || state.name == "*") Fail(At(place, "name"), "invalid state name");
   if (const json* c = Optional(s, "clip"); c && !c->is_null()) {
     state.clip =
-        LoadNamed<AnimationClip>("clip", ToString(*c, At(place, "clip")), At(place, "clip"));
+        ReadAsset<AnimationClip>("clip", ToString(*c, At(place, "clip")), At(place, "clip"));
   }
   state.speed = OptFloat(s, "speed", place, 1.f);
   if (state.speed < 0) Fail(At(place, "speed"), "must not be negative");
@@ -524,14 +397,13 @@ std::shared_ptr<AnimatorController> ReadGraph(const json& root) {
 
 std::shared_ptr<AnimatorController> ReadController(const json& root, int overrideDepth);
 
-std::shared_ptr<AnimatorController> ParseController(std::string_view text, std::string_view label,
-                                                    std::string& error, int overrideDepth) {
-  return Guarded<AnimatorController>(
-      label, error, [&] { return ReadController(ParseJson(text), overrideDepth); });
+AssetResult<AnimatorController> ParseController(std::string_view text, std::string_view label,
+                                                int overrideDepth) {
+  return ReadJson(text, label,
+                  [&](const Json& root) { return ReadController(root, overrideDepth); });
 }
 
-std::shared_ptr<void> LoadControllerFile(const std::string& name, std::string& error,
-                                         int overrideDepth);
+AssetResult<AnimatorController> LoadControllerFile(std::string_view name, int overrideDepth);
 
 // `overrideDepth` counts the override sets above this one in the load, so sets that name each
 // other as their base end in an error instead of unbounded recursion.
@@ -539,18 +411,17 @@ std::shared_ptr<AnimatorController> ReadOverrideSet(const json& root, int overri
   CheckKeys(root, "", {"base", "overrides"});
   const std::string baseName = ToString(Required(root, "base", ""), "base");
   if (overrideDepth >= kMaxOverrideDepth) Fail("base", "override sets nest too deeply (a cycle?)");
-  auto base = LoadNamed<AnimatorController>(AnimatorController::kAssetPrefix, baseName, "base",
-                                            [overrideDepth](const std::string& n, std::string& e) {
-                                              return LoadControllerFile(n, e, overrideDepth + 1);
-                                            });
+  auto base = ReadAsset<AnimatorController>(
+      AnimatorController::kAssetPrefix, baseName, "base",
+      [overrideDepth](const std::string& n) { return LoadControllerFile(n, overrideDepth + 1); });
   AnimatorOverride set;
   set.controller = base;
   if (const json* o = Optional(root, "overrides")) {
     if (!o->is_object()) Fail("overrides", "expected an object of clip names");
     for (auto it = o->begin(); it != o->end(); ++it) {
       const std::string place = At("overrides", it.key());
-      auto original = LoadNamed<AnimationClip>("clip", it.key(), place);
-      auto replacement = LoadNamed<AnimationClip>("clip", ToString(it.value(), place), place);
+      auto original = ReadAsset<AnimationClip>("clip", it.key(), place);
+      auto replacement = ReadAsset<AnimationClip>("clip", ToString(it.value(), place), place);
       set.Set(std::move(original), std::move(replacement));
     }
   }
@@ -562,52 +433,27 @@ std::shared_ptr<AnimatorController> ReadController(const json& root, int overrid
                                                    : ReadGraph(root);
 }
 
-bool SafeAssetName(const std::string& name) {
-  return !name.empty() && name.find_first_of("/\\") == std::string::npos && name[0] != '.';
+AssetResult<AnimationClip> LoadClipFile(std::string_view name) {
+  static const AssetKind<AnimationClip> kKind{
+      "clip", "anim", {{".clip.json", kMaxFileBytes, AsText<AnimationClip>(AnimationClip::Parse)}}};
+  return LoadAssetFile(kKind, name);
 }
 
-bool ReadFile(const std::filesystem::path& path, std::string& out, std::string& error) {
-  auto bytes = serial::ReadFile(path, kMaxFileBytes);
-  if (!bytes) {
-    error = bytes.error().message;
-    return false;
-  }
-  out.assign(bytes.value().begin(), bytes.value().end());
-  return true;
-}
-
-// Reads anim/<name><suffix> and hands its text and path to `parse`.
-template <class Parse>
-std::shared_ptr<void> LoadFile(const std::string& name, const char* suffix, std::string& error,
-                               Parse&& parse) {
-  if (!SafeAssetName(name)) {
-    error = "invalid asset name \"" + name + "\"";
-    return nullptr;
-  }
-  const auto path = Content::root() / "anim" / (name + suffix);
-  std::string text;
-  if (!ReadFile(path, text, error)) return nullptr;
-  auto asset = parse(text, path.string(), error);
-  if (asset) asset->name = name;
-  return asset;
-}
-
-std::shared_ptr<void> LoadControllerFile(const std::string& name, std::string& error,
-                                         int overrideDepth) {
-  return LoadFile(name, ".controller.json", error,
-                  [overrideDepth](std::string_view text, std::string_view label, std::string& e) {
-                    return ParseController(text, label, e, overrideDepth);
-                  });
+AssetResult<AnimatorController> LoadControllerFile(std::string_view name, int overrideDepth) {
+  const AssetKind<AnimatorController> kind{
+      "animator controller",
+      "anim",
+      {{".controller.json", kMaxFileBytes,
+        AsText<AnimatorController>([overrideDepth](std::string_view text, std::string_view label) {
+          return ParseController(text, label, overrideDepth);
+        })}}};
+  return LoadAssetFile(kind, name);
 }
 
 [[maybe_unused]] const bool kLoadersRegistered = [] {
-  Content::RegisterAssetLoader(AnimationClip::kAssetPrefix,
-                               [](const std::string& n, std::string& e) {
-                                 return LoadFile(n, ".clip.json", e, AnimationClip::Parse);
-                               });
-  Content::RegisterAssetLoader(
-      AnimatorController::kAssetPrefix,
-      [](const std::string& n, std::string& e) { return LoadControllerFile(n, e, 0); });
+  Content::RegisterAssetLoader(AnimationClip::kAssetPrefix, LoadClipFile);
+  Content::RegisterAssetLoader(AnimatorController::kAssetPrefix,
+                               [](const std::string& n) { return LoadControllerFile(n, 0); });
   return true;
 }();
 
@@ -616,15 +462,14 @@ std::shared_ptr<void> LoadControllerFile(const std::string& name, std::string& e
 ORCHARD_REGISTER_TYPE(StateMachineBehaviour, "StateMachineBehaviour")
 ORCHARD_REGISTER_TYPE(BlendShapeWeights, "BlendShapeWeights")
 
-std::shared_ptr<AnimationClip> AnimationClip::Parse(std::string_view text, std::string_view label,
-                                                    std::string& error) {
-  return Guarded<AnimationClip>(label, error, [&] { return ReadClip(ParseJson(text)); });
+Result<std::shared_ptr<AnimationClip>> AnimationClip::Parse(std::string_view text,
+                                                            std::string_view label) {
+  return ReadJson(text, label, ReadClip);
 }
 
-std::shared_ptr<AnimatorController> AnimatorController::Parse(std::string_view text,
-                                                              std::string_view label,
-                                                              std::string& error) {
-  return ParseController(text, label, error, 0);
+Result<std::shared_ptr<AnimatorController>> AnimatorController::Parse(std::string_view text,
+                                                                      std::string_view label) {
+  return ParseController(text, label, 0);
 }
 
 int AnimatorController::FindState(std::string_view state) const {

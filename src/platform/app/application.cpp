@@ -3,10 +3,11 @@
 #include <spawn.h>
 
 #include <csignal>
-#include <cstdlib>
+#include <cstdint>
 #include <string_view>
-#include <system_error>
 
+#include "platform/runtime/engine.h"
+#include "platform/runtime/folders.h"
 #include "platform/runtime/log.h"
 
 extern char** environ;
@@ -15,49 +16,36 @@ namespace engine {
 namespace {
 
 struct AppState {
-  std::filesystem::path dataPath;
-  bool quit = false;
   bool launchUrls = false;
+  /// The engine whose run the fields below belong to: a new engine starts with none of them.
+  std::uint64_t engine = 0;
+  bool quit = false;
   std::vector<std::string> openedUrls;
 };
 
 AppState& State() {
   static AppState state;
+  const std::uint64_t engine = Engine::HasCurrent() ? Engine::Current().serial() : state.engine;
+  if (engine != state.engine) {
+    state.engine = engine;
+    state.quit = false;
+    state.openedUrls.clear();
+  }
   return state;
-}
-
-void EnsureFolder(const std::filesystem::path& path) {
-  std::error_code ec;
-  std::filesystem::create_directories(path, ec);
-  if (ec) Log::Error("Cannot create the data folder {}: {}", path.string(), ec.message());
 }
 
 }  // namespace
 
 std::string Application::version() { return ORCHARD_VERSION; }
 
-std::filesystem::path Application::DefaultDataPath() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg && *xdg) return std::filesystem::path(xdg) / "orchard-infirmary";
-  const char* home = std::getenv("HOME");
-  if (home && *home) return std::filesystem::path(home) / ".local/share/orchard-infirmary";
-  return std::filesystem::current_path() / "orchard-infirmary-data";
-}
+std::filesystem::path Application::DefaultDataPath() { return Folders::DefaultDataDir(); }
 
-std::filesystem::path Application::DefaultContentDir() { return ORCHARD_CONTENT_DIR; }
+std::filesystem::path Application::DefaultContentDir() { return Folders::DefaultContentDir(); }
 
-const std::filesystem::path& Application::persistentDataPath() {
-  AppState& s = State();
-  if (s.dataPath.empty()) {
-    s.dataPath = DefaultDataPath();
-    EnsureFolder(s.dataPath);
-  }
-  return s.dataPath;
-}
+const std::filesystem::path& Application::persistentDataPath() { return Folders::dataDir(); }
 
 void Application::SetPersistentDataPath(const std::filesystem::path& path) {
-  State().dataPath = path;
-  EnsureFolder(path);
+  Folders::SetDataDir(path);
 }
 
 bool Application::OpenURL(const std::string& url) {

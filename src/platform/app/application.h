@@ -32,7 +32,8 @@ class Application {
   static void SetLaunchUrls(bool launch);
   static const std::vector<std::string>& openedUrls();
 
-  /// Asks the runner to stop after the current frame.
+  /// Asks the runner to stop after the current frame. A new engine starts without the request
+  /// and without the links recorded before it.
   static void Quit();
   static bool IsQuitRequested();
   static void ResetQuit();

@@ -5,20 +5,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <numbers>
 
-#include <nlohmann/json.hpp>
-
-#include "platform/content/content.h"
-#include "platform/media/content_file.h"
-#include "platform/serial/file_io.h"
+#include "platform/content/asset_file.h"
+#include "platform/content/json_reader.h"
 
 namespace engine {
 namespace {
 
-using json = nlohmann::json;
-using ClipResult = serial::Result<std::shared_ptr<AudioClip>>;
+using ClipResult = Result<std::shared_ptr<AudioClip>>;
 
 constexpr std::size_t kMaxDescriptionBytes = 64 * 1024;
 /// Generated tones are short effects: keep a bad file from asking for minutes of samples.
@@ -33,10 +28,6 @@ struct WavBuffer {
 std::string SdlError() {
   const char* e = SDL_GetError();
   return e && *e ? e : "unknown SDL error";
-}
-
-serial::Error Fail(std::string_view label, const std::string& message) {
-  return serial::Error{std::string(label) + ": " + message};
 }
 
 float Envelope01(const Envelope& env, float t, float duration) {
@@ -101,122 +92,64 @@ void AppendTone(const ToneSettings& t, std::vector<float>& out) {
 
 // --- .sound.json ------------------------------------------------------------------------------
 
-bool ReadFloat(const json& obj, const char* key, float& out, std::string& error) {
-  auto it = obj.find(key);
-  if (it == obj.end()) return true;
-  if (!it->is_number() || !std::isfinite(it->get<double>()) || std::fabs(it->get<double>()) > 1e9) {
-    error = std::string(key) + ": expected a number";
-    return false;
-  }
-  out = it->get<float>();
-  return true;
+using json_reader::Json;
+
+void ReadNote(const Json& doc, const std::string& place, ToneSettings& t) {
+  using namespace json_reader;
+  t.frequency = OptFloat(doc, "frequency", place, t.frequency);
+  t.duration = OptFloat(doc, "duration", place, t.duration);
 }
 
-bool CheckKeys(const json& obj, std::initializer_list<std::string_view> keys, std::string& error) {
-  for (auto it = obj.begin(); it != obj.end(); ++it) {
-    if (std::find(keys.begin(), keys.end(), it.key()) == keys.end()) {
-      error = "unknown key \"" + it.key() + "\"";
-      return false;
-    }
+ToneSettings ReadSettings(const Json& doc) {
+  using namespace json_reader;
+  CheckKeys(
+      doc, "",
+      {"waveform", "frequency", "duration", "volume", "sampleRate", "seed", "envelope", "notes"});
+  ToneSettings t;
+  if (const Json* w = Optional(doc, "waveform")) {
+    constexpr Waveform kWaveforms[] = {Waveform::Sine, Waveform::Square, Waveform::Triangle,
+                                       Waveform::Noise};
+    t.waveform = kWaveforms[ToChoice(*w, "waveform", {"sine", "square", "triangle", "noise"})];
   }
-  return true;
-}
-
-bool ReadWaveform(const json& doc, Waveform& out, std::string& error) {
-  auto it = doc.find("waveform");
-  if (it == doc.end()) return true;
-  const std::string s = it->is_string() ? it->get<std::string>() : "";
-  if (s == "sine")
-    out = Waveform::Sine;
-  else if (s == "square")
-    out = Waveform::Square;
-  else if (s == "triangle")
-    out = Waveform::Triangle;
-  else if (s == "noise")
-    out = Waveform::Noise;
-  else {
-    error = "waveform: expected \"sine\", \"square\", \"triangle\" or \"noise\"";
-    return false;
+  ReadNote(doc, "", t);
+  t.volume = OptFloat(doc, "volume", "", t.volume);
+  if (const Json* r = Optional(doc, "sampleRate")) t.sampleRate = ToInt(*r, "sampleRate");
+  if (const Json* seed = Optional(doc, "seed")) {
+    t.seed = static_cast<std::uint32_t>(ToInteger(*seed, "seed", 0, UINT32_MAX));
   }
-  return true;
-}
-
-bool ReadSettings(const json& doc, ToneSettings& t, std::string& error) {
-  if (!CheckKeys(doc,
-                 {"waveform", "frequency", "duration", "volume", "sampleRate", "seed", "envelope",
-                  "notes"},
-                 error) ||
-      !ReadWaveform(doc, t.waveform, error) || !ReadFloat(doc, "frequency", t.frequency, error) ||
-      !ReadFloat(doc, "duration", t.duration, error) ||
-      !ReadFloat(doc, "volume", t.volume, error)) {
-    return false;
-  }
-  if (auto it = doc.find("sampleRate"); it != doc.end()) {
-    if (!it->is_number_integer() || it->get<std::int64_t>() < 0 ||
-        it->get<std::int64_t>() > 1'000'000) {
-      error = "sampleRate: expected an integer";
-      return false;
-    }
-    t.sampleRate = static_cast<int>(it->get<std::int64_t>());
-  }
-  if (auto it = doc.find("seed"); it != doc.end()) {
-    if (!it->is_number_unsigned() || it->get<std::uint64_t>() > UINT32_MAX) {
-      error = "seed: expected an unsigned 32-bit integer";
-      return false;
-    }
-    t.seed = static_cast<std::uint32_t>(it->get<std::uint64_t>());
-  }
-  if (auto it = doc.find("envelope"); it != doc.end()) {
-    if (!it->is_object()) {
-      error = "envelope: expected an object";
-      return false;
-    }
+  if (const Json* env = Optional(doc, "envelope")) {
+    CheckKeys(*env, "envelope", {"attack", "decay", "sustain", "release"});
     Envelope& e = t.envelope;
-    if (!CheckKeys(*it, {"attack", "decay", "sustain", "release"}, error) ||
-        !ReadFloat(*it, "attack", e.attack, error) || !ReadFloat(*it, "decay", e.decay, error) ||
-        !ReadFloat(*it, "sustain", e.sustain, error) ||
-        !ReadFloat(*it, "release", e.release, error)) {
-      error = "envelope." + error;
-      return false;
-    }
+    e.attack = OptFloat(*env, "attack", "envelope", e.attack);
+    e.decay = OptFloat(*env, "decay", "envelope", e.decay);
+    e.sustain = OptFloat(*env, "sustain", "envelope", e.sustain);
+    e.release = OptFloat(*env, "release", "envelope", e.release);
   }
-  return true;
+  return t;
 }
 
-bool ReadNotes(const json& doc, const ToneSettings& base, std::vector<ToneSettings>& notes,
-               std::string& error) {
-  auto it = doc.find("notes");
-  if (it == doc.end()) {
-    notes.push_back(base);
-    return true;
-  }
+std::vector<ToneSettings> ReadNotes(const Json& doc, const ToneSettings& base) {
+  using namespace json_reader;
+  const Json* list = Optional(doc, "notes");
+  if (!list) return {base};
   if (doc.contains("frequency") || doc.contains("duration")) {
-    error = "notes: give either notes or frequency and duration";
-    return false;
+    Fail("notes", "give either notes or frequency and duration");
   }
-  if (!it->is_array() || it->empty() || it->size() > kMaxNotes) {
-    error = "notes: expected 1.." + std::to_string(kMaxNotes) + " notes";
-    return false;
+  if (!list->is_array() || list->empty() || list->size() > kMaxNotes) {
+    Fail("notes", "expected 1.." + std::to_string(kMaxNotes) + " notes");
   }
+  std::vector<ToneSettings> notes;
   double total = 0;
-  for (std::size_t i = 0; i < it->size(); ++i) {
-    const json& n = (*it)[i];
+  for (std::size_t i = 0; i < list->size(); ++i) {
+    const std::string place = At("notes", i);
+    CheckKeys((*list)[i], place, {"frequency", "duration"});
     ToneSettings note = base;
-    std::string e;
-    if (!n.is_object() || !CheckKeys(n, {"frequency", "duration"}, e) ||
-        !ReadFloat(n, "frequency", note.frequency, e) ||
-        !ReadFloat(n, "duration", note.duration, e)) {
-      error = "notes[" + std::to_string(i) + "]: " + (e.empty() ? "expected an object" : e);
-      return false;
-    }
+    ReadNote((*list)[i], place, note);
     total += note.duration;
     notes.push_back(note);
   }
-  if (total > kMaxToneSeconds) {
-    error = "notes: longer than 60 seconds in all";
-    return false;
-  }
-  return true;
+  if (total > kMaxToneSeconds) Fail("notes", "longer than 60 seconds in all");
+  return notes;
 }
 
 std::uint32_t Le32(const std::uint8_t* p) {
@@ -237,10 +170,8 @@ struct RiffFile {
   std::vector<std::uint8_t> patched;
 };
 
-serial::Result<RiffFile> CheckRiff(std::span<const std::uint8_t> bytes) {
-  auto refuse = [](const std::string& why) {
-    return serial::Error{"WAV: cannot decode (" + why + ")"};
-  };
+Result<RiffFile> CheckRiff(std::span<const std::uint8_t> bytes) {
+  auto refuse = [](const std::string& why) { return Error{"WAV: cannot decode (" + why + ")"}; };
   if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
       std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
     return refuse("not a RIFF WAVE file");
@@ -274,49 +205,41 @@ serial::Result<RiffFile> CheckRiff(std::span<const std::uint8_t> bytes) {
   return file;
 }
 
-template <class Loaded>
-ClipResult NameClip(Loaded&& result, std::string_view name, const std::filesystem::path& path) {
-  if (!result) return serial::Error{path.string() + ": " + result.error().message};
-  result.value()->name = std::string(name);
-  return std::forward<Loaded>(result);
-}
-
 }  // namespace
 
 ClipResult AudioClip::FromWav(std::span<const std::uint8_t> bytes) {
-  if (bytes.empty()) return serial::Error{"WAV: no bytes"};
+  if (bytes.empty()) return Error{"WAV: no bytes"};
   if (bytes.size() > kMaxFileBytes) {
-    return serial::Error{"WAV: " + std::to_string(bytes.size()) + " bytes, over the limit of " +
-                         std::to_string(kMaxFileBytes)};
+    return Error{"WAV: " + std::to_string(bytes.size()) + " bytes, over the limit of " +
+                 std::to_string(kMaxFileBytes)};
   }
   auto riff = CheckRiff(bytes);
   if (!riff) return riff.error();
   const std::span<const std::uint8_t> checked = riff.value().bytes;
   SDL_RWops* rw = SDL_RWFromConstMem(checked.data(), static_cast<int>(checked.size()));
-  if (!rw) return serial::Error{"WAV: " + SdlError()};
+  if (!rw) return Error{"WAV: " + SdlError()};
   SDL_AudioSpec wavFormat{};
   WavBuffer wav;
   Uint32 length = 0;
   if (!SDL_LoadWAV_RW(rw, 1, &wavFormat, &wav.data, &length)) {
-    return serial::Error{"WAV: cannot decode (" + SdlError() + ")"};
+    return Error{"WAV: cannot decode (" + SdlError() + ")"};
   }
   if (wavFormat.channels < 1 || wavFormat.freq < kMinSampleRate ||
       wavFormat.freq > kMaxSampleRate) {
-    return serial::Error{"WAV: " + std::to_string(wavFormat.channels) + " channels at " +
-                         std::to_string(wavFormat.freq) + " Hz is not supported"};
+    return Error{"WAV: " + std::to_string(wavFormat.channels) + " channels at " +
+                 std::to_string(wavFormat.freq) + " Hz is not supported"};
   }
   const std::size_t frameBytes = SDL_AUDIO_BITSIZE(wavFormat.format) / 8 * wavFormat.channels;
   const std::size_t frames = length / frameBytes;
   if (static_cast<double>(frames) / wavFormat.freq > kMaxSeconds) {
-    return serial::Error{"WAV: " + std::to_string(frames / wavFormat.freq) +
-                         " seconds, over the limit of " +
-                         std::to_string(static_cast<int>(kMaxSeconds))};
+    return Error{"WAV: " + std::to_string(frames / wavFormat.freq) +
+                 " seconds, over the limit of " + std::to_string(static_cast<int>(kMaxSeconds))};
   }
   const int outChannels = wavFormat.channels > 2 ? 2 : wavFormat.channels;
   SDL_AudioCVT cvt;
   if (SDL_BuildAudioCVT(&cvt, wavFormat.format, wavFormat.channels, wavFormat.freq, AUDIO_F32SYS,
                         outChannels, wavFormat.freq) < 0) {
-    return serial::Error{"WAV: cannot convert (" + SdlError() + ")"};
+    return Error{"WAV: cannot convert (" + SdlError() + ")"};
   }
   const std::size_t inBytes = frames * frameBytes;
   std::vector<Uint8> work(inBytes * static_cast<std::size_t>(std::max(cvt.len_mult, 1)));
@@ -324,7 +247,7 @@ ClipResult AudioClip::FromWav(std::span<const std::uint8_t> bytes) {
   cvt.buf = work.data();
   cvt.len = static_cast<int>(inBytes);
   if (cvt.needed && SDL_ConvertAudio(&cvt) < 0) {
-    return serial::Error{"WAV: cannot convert (" + SdlError() + ")"};
+    return Error{"WAV: cannot convert (" + SdlError() + ")"};
   }
   const std::size_t outBytes = cvt.needed ? static_cast<std::size_t>(cvt.len_cvt) : inBytes;
   auto clip = std::make_shared<AudioClip>();
@@ -342,16 +265,16 @@ ClipResult AudioClip::FromWav(std::span<const std::uint8_t> bytes) {
 }
 
 ClipResult AudioClip::Tone(std::span<const ToneSettings> notes) {
-  if (notes.empty()) return serial::Error{"tone: no notes"};
+  if (notes.empty()) return Error{"tone: no notes"};
   double total = 0;
   for (const ToneSettings& n : notes) {
-    if (std::string bad = CheckTone(n); !bad.empty()) return serial::Error{"tone: " + bad};
+    if (std::string bad = CheckTone(n); !bad.empty()) return Error{"tone: " + bad};
     if (n.sampleRate != notes.front().sampleRate) {
-      return serial::Error{"tone: every note needs the same sample rate"};
+      return Error{"tone: every note needs the same sample rate"};
     }
     total += n.duration;
   }
-  if (total > kMaxToneSeconds) return serial::Error{"tone: longer than 60 seconds"};
+  if (total > kMaxToneSeconds) return Error{"tone: longer than 60 seconds"};
   auto clip = std::make_shared<AudioClip>();
   clip->sampleRate = notes.front().sampleRate;
   clip->channels = 1;
@@ -360,57 +283,26 @@ ClipResult AudioClip::Tone(std::span<const ToneSettings> notes) {
 }
 
 ClipResult AudioClip::Parse(std::string_view text, std::string_view label) {
-  const json doc = json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded()) return Fail(label, "not valid JSON");
-  if (!doc.is_object()) return Fail(label, "expected a JSON object");
-  ToneSettings base;
-  std::vector<ToneSettings> notes;
-  std::string error;
-  if (!ReadSettings(doc, base, error) || !ReadNotes(doc, base, notes, error)) {
-    return Fail(label, error);
-  }
-  auto clip = Tone(notes);
-  if (!clip) return Fail(label, clip.error().message);
-  return clip;
+  return json_reader::ReadJson(text, label, [](const Json& doc) {
+    auto clip = Tone(ReadNotes(doc, ReadSettings(doc)));
+    if (!clip) json_reader::Fail("", clip.error().message);
+    return std::move(clip.value());
+  });
 }
 
 ClipResult LoadAudioClipAsset(std::string_view name) {
-  auto wav = media::ContentAssetPath("sounds", name, ".wav");
-  if (!wav) return wav.error();
-  std::error_code ec;
-  if (std::filesystem::exists(wav.value(), ec)) {
-    auto bytes = serial::ReadFile(wav.value(), AudioClip::kMaxFileBytes);
-    if (!bytes) return bytes.error();
-    return NameClip(AudioClip::FromWav(bytes.value()), name, wav.value());
-  }
-  auto desc = media::ContentAssetPath("sounds", name, ".sound.json");
-  if (!desc) return desc.error();
-  if (!std::filesystem::exists(desc.value(), ec)) {
-    return serial::Error{"no sound \"" + std::string(name) + "\": neither " + wav.value().string() +
-                         " nor " + desc.value().string() + " exists"};
-  }
-  auto bytes = serial::ReadFile(desc.value(), kMaxDescriptionBytes);
-  if (!bytes) return bytes.error();
-  const std::string_view text(reinterpret_cast<const char*>(bytes.value().data()),
-                              bytes.value().size());
-  auto clip = AudioClip::Parse(text, desc.value().string());
-  if (clip) clip.value()->name = std::string(name);
-  return clip;
+  static const AssetKind<AudioClip> kKind{
+      "sound",
+      "sounds",
+      {{".wav", AudioClip::kMaxFileBytes, Labelled<AudioClip>(AudioClip::FromWav)},
+       {".sound.json", kMaxDescriptionBytes, AsText<AudioClip>(AudioClip::Parse)}}};
+  return LoadAssetFile(kKind, name);
 }
 
 namespace {
 
 [[maybe_unused]] const bool kSoundLoaderRegistered = [] {
-  Content::RegisterAssetLoader(
-      AudioClip::kAssetPrefix,
-      [](const std::string& name, std::string& error) -> std::shared_ptr<void> {
-        auto clip = LoadAudioClipAsset(name);
-        if (!clip) {
-          error = clip.error().message;
-          return nullptr;
-        }
-        return clip.value();
-      });
+  Content::RegisterAssetLoader(AudioClip::kAssetPrefix, LoadAudioClipAsset);
   return true;
 }();
 

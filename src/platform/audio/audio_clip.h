@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/serial/result.h"
+#include "platform/runtime/result.h"
 
 namespace engine {
 
@@ -63,18 +63,17 @@ class AudioClip {
   double length() const { return sampleRate > 0 ? static_cast<double>(frames()) / sampleRate : 0; }
 
   /// Decodes a WAV file's bytes.
-  static serial::Result<std::shared_ptr<AudioClip>> FromWav(std::span<const std::uint8_t> bytes);
+  static Result<std::shared_ptr<AudioClip>> FromWav(std::span<const std::uint8_t> bytes);
   /// One tone, or several played one after another (same rate).
-  static serial::Result<std::shared_ptr<AudioClip>> Tone(std::span<const ToneSettings> notes);
-  static serial::Result<std::shared_ptr<AudioClip>> Tone(const ToneSettings& tone) {
+  static Result<std::shared_ptr<AudioClip>> Tone(std::span<const ToneSettings> notes);
+  static Result<std::shared_ptr<AudioClip>> Tone(const ToneSettings& tone) {
     return Tone(std::span<const ToneSettings>(&tone, 1));
   }
   /// A tone description (the .sound.json format); `label` names it in errors.
-  static serial::Result<std::shared_ptr<AudioClip>> Parse(std::string_view text,
-                                                          std::string_view label);
+  static Result<std::shared_ptr<AudioClip>> Parse(std::string_view text, std::string_view label);
 };
 
 /// Loads content/sounds/<name>.wav or <name>.sound.json (what "sound:<name>" resolves to).
-serial::Result<std::shared_ptr<AudioClip>> LoadAudioClipAsset(std::string_view name);
+Result<std::shared_ptr<AudioClip>> LoadAudioClipAsset(std::string_view name);
 
 }  // namespace engine

@@ -19,8 +19,8 @@ std::string SdlError(const char* what) {
 
 }  // namespace
 
-serial::Result<std::unique_ptr<SdlAudioBackend>> SdlAudioBackend::Open(const Options& options) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return serial::Error{SdlError("SDL audio")};
+Result<std::unique_ptr<SdlAudioBackend>> SdlAudioBackend::Open(const Options& options) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return Error{SdlError("SDL audio")};
   std::unique_ptr<SdlAudioBackend> backend(new SdlAudioBackend());
   SDL_AudioSpec want{};
   want.freq = std::clamp(options.sampleRate, 8000, 192000);
@@ -35,7 +35,7 @@ serial::Result<std::unique_ptr<SdlAudioBackend>> SdlAudioBackend::Open(const Opt
   if (device == 0) {
     std::string error = SdlError("audio device");
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return serial::Error{error};
+    return Error{error};
   }
   backend->device_ = device;
   const char* driver = SDL_GetCurrentAudioDriver();

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/audio/audio_backend.h"
-#include "platform/serial/result.h"
+#include "platform/runtime/result.h"
 
 namespace engine {
 
@@ -24,7 +24,7 @@ class SdlAudioBackend final : public AudioBackend {
   };
 
   /// Opens the default device; fails with SDL's reason (no device, unknown driver...).
-  static serial::Result<std::unique_ptr<SdlAudioBackend>> Open(const Options& options);
+  static Result<std::unique_ptr<SdlAudioBackend>> Open(const Options& options);
   ~SdlAudioBackend() override;
 
   std::string_view name() const override { return "sdl"; }

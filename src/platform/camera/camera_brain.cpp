@@ -8,11 +8,11 @@
 #include "platform/camera/virtual_camera.h"
 #include "platform/content/type_registry.h"
 #include "platform/physics/physics.h"
-#include "platform/render/camera.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/time.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/transform.h"
+#include "platform/view/camera.h"
 
 namespace engine {
 namespace {

@@ -7,12 +7,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/app/application.h"
+#include "platform/content/asset_file.h"
 #include "platform/content/instantiate.h"
+#include "platform/content/json_reader.h"
 #include "platform/content/type_registry.h"
 #include "platform/runtime/engine.h"
+#include "platform/runtime/folders.h"
 #include "platform/runtime/log.h"
-#include "platform/serial/file_io.h"
 
 namespace engine {
 namespace {
@@ -29,7 +30,7 @@ class ContentError : public std::runtime_error {
 };
 
 struct ContentState {
-  std::filesystem::path root = Application::DefaultContentDir();
+  std::filesystem::path root = Folders::DefaultContentDir();
   std::unordered_map<std::string, Ref<GameObject>> prefabs;
   std::unordered_map<std::string, AssetLoader> loaders;
   std::unordered_map<std::string, std::shared_ptr<void>> assets;
@@ -72,16 +73,6 @@ std::size_t CountObjects(const GameObject& root) {
   return n;
 }
 
-bool ReadFile(const std::filesystem::path& path, std::string& out, std::string& error) {
-  auto bytes = serial::ReadFile(path, kMaxFileBytes);
-  if (!bytes) {
-    error = bytes.error().message;
-    return false;
-  }
-  out.assign(bytes.value().begin(), bytes.value().end());
-  return true;
-}
-
 // ---------------------------------------------------------------------------------------------
 // The loader of one file
 // ---------------------------------------------------------------------------------------------
@@ -100,9 +91,9 @@ class FileLoader {
 
   json Parse(std::string_view text) {
     try {
-      return json::parse(text);
-    } catch (const json::exception& e) {
-      throw ContentError(label_ + ": invalid JSON: " + e.what());
+      return json_reader::ParseJson(text);
+    } catch (const json_reader::JsonError& e) {
+      throw ContentError(label_ + ": " + e.what());
     }
   }
 
@@ -110,83 +101,22 @@ class FileLoader {
                           int depth) {
     if (depth > kMaxDepth) Fail(parentPath, "", "objects are nested too deeply");
     if (!entry.is_object()) Fail(parentPath, "", "an object entry must be a JSON object");
-    const std::string name = entry.contains("name") && entry["name"].is_string()
-                                 ? entry["name"].get<std::string>()
-                                 : std::string(entry.contains("prefab") ? "" : "GameObject");
-    GameObject* go = nullptr;
-    std::string path;
-    if (entry.contains("prefab")) {
-      const json& p = entry["prefab"];
-      if (!p.is_string()) Fail(parentPath, "prefab", "expected a template name");
-      const std::string templateName = p.get<std::string>();
-      GameObject* tpl = Content::GetPrefab(templateName);
-      if (!tpl) Fail(parentPath, "prefab", "unknown template \"" + templateName + "\"");
-      Spend(State().prefabObjects[templateName], parentPath, templateName);
-      go = detail::CloneLoose(*tpl);
-      if (!name.empty()) go->name = name;
-      path = parentPath.empty() ? go->name : parentPath + "/" + go->name;
+    GameObject* go =
+        entry.contains("prefab") ? CopyTemplate(entry, parentPath) : MakePlain(entry, parentPath);
+    // Owned from here on: a later fault destroys it with the rest of the load.
+    if (parent) {
+      go->transform()->SetParent(parent, false);
     } else {
-      Spend(1, parentPath, "");
-      go = Engine::Current().CreateLooseObject(name);
-      path = parentPath.empty() ? name : parentPath + "/" + name;
+      roots_.emplace_back(go);
     }
-    if (!parent) roots_.emplace_back(go);
-    if (parent) go->transform()->SetParent(parent, false);
-
-    static const char* kKeys[] = {"id",        "name",       "tag",      "layer",  "active",
-                                  "transform", "components", "children", "prefab", "overrides"};
-    for (auto it = entry.begin(); it != entry.end(); ++it) {
-      bool known = false;
-      for (const char* k : kKeys) known = known || it.key() == k;
-      if (!known) Fail(path, it.key(), "unknown key");
-    }
-    if (entry.contains("id")) {
-      const json& id = entry["id"];
-      if (!id.is_string() && !id.is_number_integer()) Fail(path, "id", "expected a string");
-      const std::string key =
-          id.is_string() ? id.get<std::string>() : std::to_string(id.get<long long>());
-      if (!ids_.emplace(key, Ref<GameObject>(go)).second) {
-        Fail(path, "id", "duplicate id \"" + key + "\"");
-      }
-    }
-    if (entry.contains("tag")) {
-      if (!entry["tag"].is_string()) Fail(path, "tag", "expected a string");
-      go->tag = entry["tag"].get<std::string>();
-    }
-    if (entry.contains("layer")) {
-      const json& l = entry["layer"];
-      std::int64_t layer = -1;  // wide, so 2^32 + 3 is not taken for layer 3
-      if (l.is_number_integer()) layer = l.get<std::int64_t>();
-      if (l.is_string()) layer = LayerMask::NameToLayer(l.get<std::string>());
-      if (layer < 0 || layer > 31) Fail(path, "layer", "expected a layer number 0..31 or name");
-      go->layer = static_cast<int>(layer);
-    }
-    if (entry.contains("active")) {
-      if (!entry["active"].is_boolean()) Fail(path, "active", "expected a bool");
-      go->SetActive(entry["active"].get<bool>());  // loose: no hooks run yet
-    }
+    const std::string path = parentPath.empty() ? go->name : parentPath + "/" + go->name;
+    CheckObjectKeys(entry, path);
+    if (entry.contains("id")) RegisterId(entry["id"], *go, path);
+    ReadObjectFlags(entry, *go, path);
     if (entry.contains("transform")) ReadTransform(entry["transform"], *go, path);
-    if (entry.contains("components")) {
-      const json& comps = entry["components"];
-      if (!comps.is_array()) Fail(path, "components", "expected a list");
-      for (const json& c : comps) AddComponentEntry(c, *go, path);
-    }
-    if (entry.contains("overrides")) {
-      const json& ov = entry["overrides"];
-      if (!ov.is_object()) Fail(path, "overrides", "expected an object of Type: {fields}");
-      for (auto it = ov.begin(); it != ov.end(); ++it) {
-        const TypeInfo* type = FindType(it.key());
-        if (!type) Fail(path, "overrides", "unknown type \"" + it.key() + "\"");
-        Component* c = go->GetComponent(*type);
-        if (!c) Fail(path, "overrides", "the template has no " + it.key());
-        pending_.push_back({Ref<Component>(c), type, &it.value(), path});
-      }
-    }
-    if (entry.contains("children")) {
-      const json& kids = entry["children"];
-      if (!kids.is_array()) Fail(path, "children", "expected a list");
-      for (const json& k : kids) BuildObject(k, go->transform(), path, depth + 1);
-    }
+    ReadComponents(entry, *go, path);
+    ReadOverrides(entry, *go, path);
+    ReadChildren(entry, *go, path, depth);
     return go;
   }
 
@@ -246,31 +176,106 @@ class FileLoader {
     std::string path;
   };
 
-  static bool ReadFloats(const json& v, float* out, int n) {
-    if (v.is_array()) {
-      if (static_cast<int>(v.size()) != n) return false;
-      for (int i = 0; i < n; ++i) {
-        if (!v[static_cast<std::size_t>(i)].is_number()) return false;
-        out[i] = v[static_cast<std::size_t>(i)].get<float>();
-      }
-      return true;
+  // A template copy keeps the template's name unless the entry gives one.
+  static std::string EntryName(const json& entry) {
+    if (entry.contains("name") && entry["name"].is_string())
+      return entry["name"].get<std::string>();
+    return entry.contains("prefab") ? "" : "GameObject";
+  }
+
+  GameObject* CopyTemplate(const json& entry, const std::string& parentPath) {
+    const json& p = entry["prefab"];
+    if (!p.is_string()) Fail(parentPath, "prefab", "expected a template name");
+    const std::string templateName = p.get<std::string>();
+    GameObject* tpl = Content::GetPrefab(templateName);
+    if (!tpl) Fail(parentPath, "prefab", "unknown template \"" + templateName + "\"");
+    Spend(State().prefabObjects[templateName], parentPath, templateName);
+    GameObject* go = detail::CloneLoose(*tpl);
+    if (std::string name = EntryName(entry); !name.empty()) go->name = std::move(name);
+    return go;
+  }
+
+  GameObject* MakePlain(const json& entry, const std::string& parentPath) {
+    Spend(1, parentPath, "");
+    return Engine::Current().CreateLooseObject(EntryName(entry));
+  }
+
+  void CheckObjectKeys(const json& entry, const std::string& path) const {
+    if (auto key =
+            json_reader::UnknownKey(entry, {"id", "name", "tag", "layer", "active", "transform",
+                                            "components", "children", "prefab", "overrides"})) {
+      Fail(path, *key, "unknown key");
     }
-    if (v.is_object()) {
-      static const char* kNames[] = {"x", "y", "z", "w"};
-      for (int i = 0; i < n; ++i) {
-        if (!v.contains(kNames[i]) || !v[kNames[i]].is_number()) return false;
-        out[i] = v[kNames[i]].get<float>();
-      }
-      return v.size() == static_cast<std::size_t>(n);
+  }
+
+  void RegisterId(const json& id, GameObject& go, const std::string& path) {
+    if (!id.is_string() && !id.is_number_integer()) Fail(path, "id", "expected a string");
+    const std::string key =
+        id.is_string() ? id.get<std::string>() : std::to_string(id.get<long long>());
+    if (!ids_.emplace(key, Ref<GameObject>(&go)).second) {
+      Fail(path, "id", "duplicate id \"" + key + "\"");
     }
-    return false;
+  }
+
+  // A layer number 0..31 or name; -1 for anything else.
+  static int LayerOf(const json& l) {
+    std::int64_t layer = -1;  // wide, so 2^32 + 3 is not taken for layer 3
+    if (l.is_number_integer()) layer = l.get<std::int64_t>();
+    if (l.is_string()) layer = LayerMask::NameToLayer(l.get<std::string>());
+    return layer < 0 || layer > 31 ? -1 : static_cast<int>(layer);
+  }
+
+  // tag, layer and active.
+  void ReadObjectFlags(const json& entry, GameObject& go, const std::string& path) const {
+    if (entry.contains("tag")) {
+      if (!entry["tag"].is_string()) Fail(path, "tag", "expected a string");
+      go.tag = entry["tag"].get<std::string>();
+    }
+    if (entry.contains("layer")) {
+      const int layer = LayerOf(entry["layer"]);
+      if (layer < 0) Fail(path, "layer", "expected a layer number 0..31 or name");
+      go.layer = layer;
+    }
+    if (entry.contains("active")) {
+      if (!entry["active"].is_boolean()) Fail(path, "active", "expected a bool");
+      go.SetActive(entry["active"].get<bool>());  // loose: no hooks run yet
+    }
+  }
+
+  void ReadComponents(const json& entry, GameObject& go, const std::string& path) {
+    if (!entry.contains("components")) return;
+    const json& comps = entry["components"];
+    if (!comps.is_array()) Fail(path, "components", "expected a list");
+    for (const json& c : comps) AddComponentEntry(c, go, path);
+  }
+
+  // Fields for the template's own components: filled once every object of the file exists.
+  void ReadOverrides(const json& entry, GameObject& go, const std::string& path) {
+    if (!entry.contains("overrides")) return;
+    const json& ov = entry["overrides"];
+    if (!ov.is_object()) Fail(path, "overrides", "expected an object of Type: {fields}");
+    for (auto it = ov.begin(); it != ov.end(); ++it) {
+      const TypeInfo* type = FindType(it.key());
+      if (!type) Fail(path, "overrides", "unknown type \"" + it.key() + "\"");
+      Component* c = go.GetComponent(*type);
+      if (!c) Fail(path, "overrides", "the template has no " + it.key());
+      pending_.push_back({Ref<Component>(c), type, &it.value(), path});
+    }
+  }
+
+  void ReadChildren(const json& entry, GameObject& go, const std::string& path, int depth) {
+    if (!entry.contains("children")) return;
+    const json& kids = entry["children"];
+    if (!kids.is_array()) Fail(path, "children", "expected a list");
+    for (const json& k : kids) BuildObject(k, go.transform(), path, depth + 1);
   }
 
   void ReadTransform(const json& t, GameObject& go, const std::string& path) {
     if (!t.is_object()) Fail(path, "transform", "expected an object");
     float v[3];
     for (auto it = t.begin(); it != t.end(); ++it) {
-      if (!ReadFloats(it.value(), v, 3)) Fail(path, "transform." + it.key(), "expected [x, y, z]");
+      if (!json_reader::ReadVector(it.value(), 3, v))
+        Fail(path, "transform." + it.key(), "expected [x, y, z]");
       if (it.key() == "position") {
         go.transform()->SetLocalPosition({v[0], v[1], v[2]});
       } else if (it.key() == "rotation") {
@@ -288,10 +293,8 @@ class FileLoader {
       Fail(path, "components", "each component needs a \"type\"");
     }
     const std::string typeName = c["type"].get<std::string>();
-    for (auto it = c.begin(); it != c.end(); ++it) {
-      if (it.key() != "type" && it.key() != "enabled" && it.key() != "fields") {
-        Fail(path, typeName, "unknown key \"" + it.key() + "\"");
-      }
+    if (auto key = json_reader::UnknownKey(c, {"type", "enabled", "fields"})) {
+      Fail(path, typeName + "." + *key, "unknown key");
     }
     const TypeInfo* type = FindType(typeName);
     if (!type) Fail(path, typeName, "unknown component type");
@@ -353,15 +356,14 @@ class FileLoader {
                    const std::string& field) {
     if (!v.is_array()) Fail(path, field, "expected a list of calls");
     ev.persistentCalls().clear();
-    for (const json& c : v) {
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      const json& c = v[i];
       if (!c.is_object() || !c.contains("target") || !c.contains("method") ||
           !c["method"].is_string()) {
         Fail(path, field, "each call needs \"target\" and \"method\"");
       }
-      for (auto it = c.begin(); it != c.end(); ++it) {
-        if (it.key() != "target" && it.key() != "method" && it.key() != "arg") {
-          Fail(path, field, "unknown key \"" + it.key() + "\" in a call");
-        }
+      if (auto key = json_reader::UnknownKey(c, {"target", "method", "arg"})) {
+        Fail(path, field + "[" + std::to_string(i) + "]." + *key, "unknown key");
       }
       static const ValueType kAnyRef = [] {
         ValueType t;
@@ -469,19 +471,20 @@ class FileLoader {
         return;
       }
       case ValueKind::Vec2:
-        if (!ReadFloats(v, f, 2)) Fail(path, field, "expected [x, y]");
+        if (!json_reader::ReadVector(v, 2, f)) Fail(path, field, "expected [x, y]");
         *static_cast<Vec2*>(dst) = {f[0], f[1]};
         return;
       case ValueKind::Vec3:
-        if (!ReadFloats(v, f, 3)) Fail(path, field, "expected [x, y, z]");
+        if (!json_reader::ReadVector(v, 3, f)) Fail(path, field, "expected [x, y, z]");
         *static_cast<Vec3*>(dst) = {f[0], f[1], f[2]};
         return;
       case ValueKind::Vec4:
-        if (!ReadFloats(v, f, 4)) Fail(path, field, "expected [x, y, z, w]");
+        if (!json_reader::ReadVector(v, 4, f)) Fail(path, field, "expected [x, y, z, w]");
         *static_cast<Vec4*>(dst) = {f[0], f[1], f[2], f[3]};
         return;
       case ValueKind::Quat:
-        if (!ReadFloats(v, f, 3)) Fail(path, field, "expected Euler degrees [x, y, z]");
+        if (!json_reader::ReadVector(v, 3, f))
+          Fail(path, field, "expected Euler degrees [x, y, z]");
         *static_cast<Quat*>(dst) = math::Euler({f[0], f[1], f[2]});
         return;
       case ValueKind::Color:
@@ -530,40 +533,18 @@ class FileLoader {
         if (!v.is_string() || v.get<std::string>().rfind(prefix, 0) != 0) {
           Fail(path, field, "expected \"" + prefix + "Name\"");
         }
-        std::string error;
         auto asset =
-            Content::LoadAsset(type.assetPrefix, v.get<std::string>().substr(prefix.size()), error);
-        if (!asset) Fail(path, field, error);
-        type.setAsset(dst, std::move(asset));
+            Content::LoadAsset(type.assetPrefix, v.get<std::string>().substr(prefix.size()));
+        if (!asset) Fail(path, field, asset.error().message);
+        type.setAsset(dst, std::move(asset.value()));
         return;
       }
     }
   }
 
   Color ReadColor(const json& v, const std::string& path, const std::string& field) {
-    if (v.is_array() && (v.size() == 3 || v.size() == 4)) {
-      float c[4] = {0, 0, 0, 1};
-      for (std::size_t i = 0; i < v.size(); ++i) {
-        if (!v[i].is_number()) Fail(path, field, "expected [r, g, b, a]");
-        c[i] = v[i].get<float>();
-      }
-      return {c[0], c[1], c[2], c[3]};
-    }
-    if (v.is_string()) {
-      const std::string s = v.get<std::string>();
-      if ((s.size() == 7 || s.size() == 9) && s[0] == '#') {
-        unsigned bytes[4] = {0, 0, 0, 255};
-        for (std::size_t i = 0; i + 1 < s.size(); i += 2) {
-          const std::string hex = s.substr(i + 1, 2);
-          if (hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) break;
-          bytes[i / 2] = static_cast<unsigned>(std::stoul(hex, nullptr, 16));
-          if (i + 3 >= s.size()) {
-            return {bytes[0] / 255.f, bytes[1] / 255.f, bytes[2] / 255.f, bytes[3] / 255.f};
-          }
-        }
-      }
-    }
-    Fail(path, field, "expected [r, g, b, a] or \"#RRGGBB\"");
+    if (auto c = json_reader::ParseColor(v)) return *c;
+    Fail(path, field, std::string(json_reader::kColorExpected));
   }
 
   LayerMask ReadMask(const json& v, const std::string& path, const std::string& field) {
@@ -574,10 +555,8 @@ class FileLoader {
     if (v.is_array()) {
       LayerMask m;
       for (const json& l : v) {
-        std::int64_t layer = -1;
-        if (l.is_number_integer()) layer = l.get<std::int64_t>();
-        if (l.is_string()) layer = LayerMask::NameToLayer(l.get<std::string>());
-        if (layer < 0 || layer > 31) Fail(path, field, "unknown layer in mask");
+        const int layer = LayerOf(l);
+        if (layer < 0) Fail(path, field, "unknown layer in mask");
         m.value |= 1u << layer;
       }
       return m;
@@ -593,14 +572,13 @@ class FileLoader {
   bool committed_ = false;
 };
 
-bool BuildSceneFromText(std::string_view text, const std::string& label, Scene& into,
-                        std::string& error) {
+Result<void> BuildSceneFromText(std::string_view text, const std::string& label, Scene& into) {
   try {
     FileLoader loader(label);
     const json doc = loader.Parse(text);
     if (!doc.is_object()) loader.Fail("", "", "a scene file is a JSON object");
-    for (auto it = doc.begin(); it != doc.end(); ++it) {
-      if (it.key() != "name" && it.key() != "objects") loader.Fail("", it.key(), "unknown key");
+    if (auto key = json_reader::UnknownKey(doc, {"name", "objects"})) {
+      loader.Fail("", *key, "unknown key");
     }
     if (doc.contains("objects")) {
       const json& objects = doc["objects"];
@@ -612,10 +590,9 @@ bool BuildSceneFromText(std::string_view text, const std::string& label, Scene& 
     Engine& e = Engine::Current();
     for (auto& r : loader.roots())
       if (r) e.AttachToScene(*r, into);
-    return true;
+    return {};
   } catch (const ContentError& ex) {
-    error = ex.what();
-    return false;
+    return Error{ex.what()};
   }
 }
 
@@ -625,14 +602,14 @@ bool Content::Mount(const std::filesystem::path& root) {
   State().root = root;
   SceneManager::SetContentLoader(
       [](const std::string& name, Scene& into) { return Content::LoadScene(name, into); });
-  std::string text, error;
   const auto file = root / "build.json";
-  if (!ReadFile(file, text, error)) {
-    Log::Error("{}: {}", file.string(), error);
+  const auto text = ReadTextFile(file, kMaxFileBytes);
+  if (!text) {
+    Log::Error("{}: {}", file.string(), text.error().message);
     return false;
   }
   try {
-    const json doc = json::parse(text);
+    const json doc = json::parse(text.value());
     if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array()) {
       throw ContentError("expected {\"scenes\": [names]}");
     }
@@ -657,24 +634,22 @@ bool Content::LoadScene(const std::string& name, Scene& into) {
     return false;
   }
   const auto file = State().root / "scenes" / (name + ".scene.json");
-  std::string text, error;
-  if (!ReadFile(file, text, error) || !BuildSceneFromText(text, file.string(), into, error)) {
+  const auto text = ReadTextFile(file, kMaxFileBytes);
+  const Result<void> built =
+      text ? BuildSceneFromText(text.value(), file.string(), into) : Result<void>(text.error());
+  if (!built) {
+    const std::string& error = built.error().message;
     Log::Error("{}", error.rfind(file.string(), 0) == 0 ? error : file.string() + ": " + error);
     return false;
   }
   return true;
 }
 
-bool Content::LoadSceneText(std::string_view text, std::string_view label, Scene& into,
-                            std::string* error) {
-  std::string e;
-  const bool ok = BuildSceneFromText(text, std::string(label), into, e);
-  if (error) *error = e;
-  return ok;
+Result<void> Content::LoadSceneText(std::string_view text, std::string_view label, Scene& into) {
+  return BuildSceneFromText(text, std::string(label), into);
 }
 
-GameObject* Content::LoadPrefabText(std::string_view text, std::string_view label,
-                                    std::string* error) {
+Result<GameObject*> Content::LoadPrefabText(std::string_view text, std::string_view label) {
   try {
     FileLoader loader{std::string(label)};
     const json doc = loader.Parse(text);
@@ -683,8 +658,7 @@ GameObject* Content::LoadPrefabText(std::string_view text, std::string_view labe
     loader.Commit();
     return root;
   } catch (const ContentError& ex) {
-    if (error) *error = ex.what();
-    return nullptr;
+    return Error{ex.what()};
   }
 }
 
@@ -701,9 +675,9 @@ GameObject* Content::GetPrefab(std::string_view nameView) {
     return nullptr;
   }
   const auto file = s.root / "prefabs" / (name + ".prefab.json");
-  std::string text, error;
-  if (!ReadFile(file, text, error)) {
-    Log::Error("{}: {}", file.string(), error);
+  const auto text = ReadTextFile(file, kMaxFileBytes);
+  if (!text) {
+    Log::Error("{}: {}", file.string(), text.error().message);
     return nullptr;
   }
   if (s.loadingPrefabs.size() >= s.limits.templateDepth) {
@@ -714,12 +688,13 @@ GameObject* Content::GetPrefab(std::string_view nameView) {
     return nullptr;
   }
   s.loadingPrefabs.push_back(name);
-  GameObject* root = LoadPrefabText(text, file.string(), &error);
+  const auto built = LoadPrefabText(text.value(), file.string());
   s.loadingPrefabs.pop_back();
-  if (!root) {
-    Log::Error("{}", error);
+  if (!built) {
+    Log::Error("{}", built.error().message);
     return nullptr;
   }
+  GameObject* root = built.value();
   s.prefabs[name] = Ref<GameObject>(root);
   const std::size_t objects = CountObjects(*root);
   std::size_t& counted = s.prefabObjects[name];
@@ -732,22 +707,21 @@ void Content::RegisterAssetLoader(const std::string& prefix, AssetLoader loader)
   State().loaders[prefix] = std::move(loader);
 }
 
-std::shared_ptr<void> Content::LoadAsset(const std::string& prefix, const std::string& name,
-                                         std::string& error) {
+Result<std::shared_ptr<void>> Content::LoadAsset(const std::string& prefix,
+                                                 const std::string& name) {
   ContentState& s = State();
   auto loader = s.loaders.find(prefix);
-  if (loader != s.loaders.end()) return LoadAsset(prefix, name, error, loader->second);
-  error = "no loader for \"" + prefix + ":\" assets";
-  return nullptr;
+  if (loader != s.loaders.end()) return LoadAsset(prefix, name, loader->second);
+  return Error{"no loader for \"" + prefix + ":\" assets"};
 }
 
-std::shared_ptr<void> Content::LoadAsset(const std::string& prefix, const std::string& name,
-                                         std::string& error, const AssetLoader& loader) {
+Result<std::shared_ptr<void>> Content::LoadAsset(const std::string& prefix, const std::string& name,
+                                                 const AssetLoader& loader) {
   ContentState& s = State();
   const std::string key = prefix + ":" + name;
   if (auto it = s.assets.find(key); it != s.assets.end()) return it->second;
-  auto asset = loader(name, error);
-  if (asset) s.assets[key] = asset;
+  auto asset = loader(name);
+  if (asset) s.assets[key] = asset.value();
   return asset;
 }
 

@@ -14,6 +14,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "platform/runtime/result.h"
 
 namespace engine {
 
@@ -29,8 +32,8 @@ struct ContentLimits {
   std::size_t templateDepth = 16;
 };
 
-using AssetLoader =
-    std::function<std::shared_ptr<void>(const std::string& name, std::string& error)>;
+/// Makes the asset `name` of one prefix, or says why it cannot.
+using AssetLoader = std::function<Result<std::shared_ptr<void>>(const std::string& name)>;
 
 class Content {
  public:
@@ -41,24 +44,29 @@ class Content {
 
   /// Builds the objects of scenes/<name>.scene.json into `into`.
   static bool LoadScene(const std::string& name, Scene& into);
-  /// Builds objects from scene text; `label` names it in errors. False with `error` set.
-  static bool LoadSceneText(std::string_view text, std::string_view label, Scene& into,
-                            std::string* error);
+  /// Builds objects from scene text; `label` names it in errors.
+  static Result<void> LoadSceneText(std::string_view text, std::string_view label, Scene& into);
   /// The template of prefabs/<name>.prefab.json, loaded once per engine. Null (error logged)
   /// when it cannot be loaded.
   static GameObject* GetPrefab(std::string_view name);
   /// Builds a template (an inactive object outside every scene) from prefab text.
-  static GameObject* LoadPrefabText(std::string_view text, std::string_view label,
-                                    std::string* error);
+  static Result<GameObject*> LoadPrefabText(std::string_view text, std::string_view label);
 
   /// Assets by prefix ("clip", "mat", ...): loaded once per engine through the prefix's loader.
   static void RegisterAssetLoader(const std::string& prefix, AssetLoader loader);
-  static std::shared_ptr<void> LoadAsset(const std::string& prefix, const std::string& name,
-                                         std::string& error);
+  static Result<std::shared_ptr<void>> LoadAsset(const std::string& prefix,
+                                                 const std::string& name);
   /// The same cache, filled through `loader` instead of the prefix's own: for a load that
   /// carries its own state into the assets it pulls in (how deeply they nest).
-  static std::shared_ptr<void> LoadAsset(const std::string& prefix, const std::string& name,
-                                         std::string& error, const AssetLoader& loader);
+  static Result<std::shared_ptr<void>> LoadAsset(const std::string& prefix, const std::string& name,
+                                                 const AssetLoader& loader);
+  /// LoadAsset for an asset type that names its prefix (T::kAssetPrefix).
+  template <class T>
+  static Result<std::shared_ptr<T>> Load(const std::string& name) {
+    auto asset = LoadAsset(T::kAssetPrefix, name);
+    if (!asset) return asset.error();
+    return std::static_pointer_cast<T>(std::move(asset).value());
+  }
   /// Forgets cached templates and assets (a new engine).
   static void ClearCache();
 

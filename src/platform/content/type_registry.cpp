@@ -123,10 +123,6 @@ TypeInfo& RegisterType(std::string name, std::uint32_t typeKey) {
   return TypeRegistry::Get().Add(std::move(name), typeKey);
 }
 
-const TypeInfo* RegisteredTypeInfo(std::uint32_t typeKey) {
-  return TypeRegistry::Get().FindByKey(typeKey);
-}
-
 void StartReturnedRoutine(Object& self, Routine routine) {
   if (auto* b = dynamic_cast<Behaviour*>(&self)) {
     b->StartRoutine(std::move(routine));
@@ -144,11 +140,25 @@ void ReportBadArgument(const Object& self, std::string_view method) {
 
 }  // namespace detail
 
-// The engine's own scene-graph types, so content can reference and call them.
+// The engine's own scene-graph types, so content can reference and call them, and the scene
+// graph's way into this registry.
 namespace {
+
+Component* AddRegisteredComponent(GameObject& go, const TypeInfo& type) {
+  if (!type.create) {
+    Log::Error("Type {} cannot be added as a component", type.name);
+    return nullptr;
+  }
+  return type.create(go);
+}
 
 struct BuiltInTypes {
   BuiltInTypes() {
+    detail::InstallTypeRegistryHooks(
+        {.find = [](std::uint32_t key) { return TypeRegistry::Get().FindByKey(key); },
+         .addComponent = &AddRegisteredComponent,
+         .isInstance = [](const TypeInfo& type,
+                          const Component& c) { return type.IsInstance(c); }});
     TypeInfo& go = detail::BuildTypeInfo<GameObject>("GameObject");
     Reflector<GameObject> r(go);
     r.Method("SetActive", &GameObject::SetActive);

@@ -5,9 +5,9 @@
 
 #include "platform/content/type_registry.h"
 #include "platform/input/input.h"
-#include "platform/render/camera.h"
 #include "platform/runtime/time.h"
 #include "platform/scene/game_object.h"
+#include "platform/view/camera.h"
 
 namespace engine {
 namespace {

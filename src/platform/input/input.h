@@ -13,8 +13,8 @@
 
 #include "platform/input/input_injector.h"
 #include "platform/input/key_code.h"
-#include "platform/input/screen.h"
 #include "platform/scene/math.h"
+#include "platform/view/screen.h"
 
 namespace engine {
 

@@ -25,18 +25,7 @@ const Touch* InputState::FindTouch(int fingerId) const {
   return nullptr;
 }
 
-ScreenProfile DesktopProfile() {
-  ScreenProfile p;
-  p.name = "desktop";
-  return p;
-}
-
-bool IsPortrait(ScreenOrientation o) {
-  return o == ScreenOrientation::Portrait || o == ScreenOrientation::PortraitUpsideDown;
-}
-
 InputSystem::InputSystem() {
-  screen_.profile = DesktopProfile();
   // Presses on world objects are dispatched right after each poll of this system.
   Engine::Current().System<WorldPointerEvents>();
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Private to the input facility: the engine system that owns this engine's input and screen state
+// Private to the input facility: the engine system that owns this engine's input state
 // and applies the injected events at the start of each frame.
 
 #include <bitset>
@@ -51,15 +51,6 @@ struct InputState {
   const Touch* FindTouch(int fingerId) const;
 };
 
-struct ScreenState {
-  ScreenProfile profile;
-  ScreenOrientation orientation = ScreenOrientation::LandscapeLeft;
-  int sleepTimeout = SleepTimeout::SystemSetting;
-};
-
-ScreenProfile DesktopProfile();
-bool IsPortrait(ScreenOrientation o);
-
 class InputSystem final : public EngineSystem {
  public:
   /// Before every other system, so each frame's hooks see this frame's input.
@@ -69,7 +60,7 @@ class InputSystem final : public EngineSystem {
 
   /// Created on first use; call from outside the frame's system passes (or early).
   static InputSystem& Get() { return Engine::Current().System<InputSystem>(); }
-  /// Null until something injected input or set the screen.
+  /// Null until something injected input.
   static InputSystem* Find() {
     return Engine::HasCurrent() ? Engine::Current().FindSystem<InputSystem>() : nullptr;
   }
@@ -78,7 +69,6 @@ class InputSystem final : public EngineSystem {
   void Enqueue(const InputEvent& e) { queue_.push_back(e); }
 
   InputState& state() { return state_; }
-  ScreenState& screen() { return screen_; }
 
  private:
   enum class Outcome { Applied, Wait };
@@ -96,7 +86,6 @@ class InputSystem final : public EngineSystem {
   bool DrivesMouse(int fingerId) const;
 
   InputState state_;
-  ScreenState screen_;
   std::vector<InputEvent> queue_;
   /// Keys, the mouse and fingers that changed state in this poll.
   std::vector<std::int64_t> changed_;

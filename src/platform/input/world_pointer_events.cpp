@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "platform/input/input.h"
-#include "platform/render/camera.h"
 #include "platform/scene/game_object.h"
+#include "platform/view/camera.h"
 
 namespace engine {
 namespace {

@@ -1,37 +1,14 @@
 #include "platform/media/sprite.h"
 
-#include <cmath>
-#include <filesystem>
-
-#include <nlohmann/json.hpp>
-
-#include "platform/content/content.h"
-#include "platform/media/content_file.h"
-#include "platform/serial/file_io.h"
+#include "platform/content/asset_file.h"
+#include "platform/content/json_reader.h"
 
 namespace engine {
 namespace {
 
-using json = nlohmann::json;
-using SpriteResult = serial::Result<std::shared_ptr<Sprite>>;
+using SpriteResult = Result<std::shared_ptr<Sprite>>;
 
 constexpr std::size_t kMaxDescriptionBytes = 64 * 1024;
-
-serial::Error Fail(std::string_view label, const std::string& message) {
-  return serial::Error{std::string(label) + ": " + message};
-}
-
-// Fills `out` with `n` finite numbers; false when `v` is not such an array.
-bool ReadNumbers(const json& v, std::size_t n, float* out) {
-  if (!v.is_array() || v.size() != n) return false;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!v[i].is_number()) return false;
-    const double d = v[i].get<double>();
-    if (!std::isfinite(d) || std::fabs(d) > 1e9) return false;
-    out[i] = static_cast<float>(d);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -46,57 +23,43 @@ std::shared_ptr<Sprite> Sprite::FromTexture(std::shared_ptr<Texture> texture) {
 }
 
 SpriteResult Sprite::Parse(std::string_view text, std::string_view label) {
-  const json doc = json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded()) return Fail(label, "not valid JSON");
-  if (!doc.is_object()) return Fail(label, "expected a JSON object");
-  for (auto it = doc.begin(); it != doc.end(); ++it) {
-    const std::string& k = it.key();
-    if (k != "texture" && k != "rect" && k != "pivot" && k != "pixelsPerUnit" && k != "border") {
-      return Fail(label, "unknown key \"" + k + "\"");
+  using namespace json_reader;
+  return ReadJson(text, label, [](const Json& doc) {
+    CheckKeys(doc, "", {"texture", "rect", "pivot", "pixelsPerUnit", "border"});
+    const Json* texName = Optional(doc, "texture");
+    if (!texName || !texName->is_string()) Fail("texture", "expected a texture name");
+    auto texture =
+        ReadAsset<Texture>(Texture::kAssetPrefix, texName->get<std::string>(), "texture");
+    auto sprite = Sprite::FromTexture(texture);
+    if (const Json* v = Optional(doc, "rect")) {
+      const auto r = ToFloats<4>(*v, "rect", "[x, y, width, height]");
+      if (r[0] < 0 || r[1] < 0 || r[2] <= 0 || r[3] <= 0 ||
+          r[0] + r[2] > static_cast<float>(texture->width) ||
+          r[1] + r[3] > static_cast<float>(texture->height)) {
+        Fail("rect", "outside the " + std::to_string(texture->width) + "x" +
+                         std::to_string(texture->height) + " texture");
+      }
+      sprite->rect = {r[0], r[1], r[2], r[3]};
     }
-  }
-  auto texName = doc.find("texture");
-  if (texName == doc.end() || !texName->is_string()) {
-    return Fail(label, "texture: expected a texture name");
-  }
-  std::string error;
-  auto texture = std::static_pointer_cast<Texture>(
-      Content::LoadAsset(Texture::kAssetPrefix, texName->get<std::string>(), error));
-  if (!texture) return Fail(label, "texture: " + error);
-
-  auto sprite = Sprite::FromTexture(texture);
-  if (auto it = doc.find("rect"); it != doc.end()) {
-    float r[4];
-    if (!ReadNumbers(*it, 4, r)) return Fail(label, "rect: expected [x, y, width, height]");
-    if (r[0] < 0 || r[1] < 0 || r[2] <= 0 || r[3] <= 0 ||
-        r[0] + r[2] > static_cast<float>(texture->width) ||
-        r[1] + r[3] > static_cast<float>(texture->height)) {
-      return Fail(label, "rect: outside the " + std::to_string(texture->width) + "x" +
-                             std::to_string(texture->height) + " texture");
+    if (const Json* v = Optional(doc, "pivot")) {
+      const auto p = ToFloats<2>(*v, "pivot", "[x, y]");
+      sprite->pivot = {p[0], p[1]};
     }
-    sprite->rect = {r[0], r[1], r[2], r[3]};
-  }
-  if (auto it = doc.find("pivot"); it != doc.end()) {
-    float p[2];
-    if (!ReadNumbers(*it, 2, p)) return Fail(label, "pivot: expected [x, y]");
-    sprite->pivot = {p[0], p[1]};
-  }
-  if (auto it = doc.find("pixelsPerUnit"); it != doc.end()) {
-    float ppu = 0;
-    if (!it->is_number() || (ppu = it->get<float>(), !(ppu > 0 && std::isfinite(ppu)))) {
-      return Fail(label, "pixelsPerUnit: expected a positive number");
+    if (const Json* v = Optional(doc, "pixelsPerUnit")) {
+      sprite->pixelsPerUnit = ToFloat(*v, "pixelsPerUnit");
+      if (!(sprite->pixelsPerUnit > 0)) Fail("pixelsPerUnit", "expected a positive number");
     }
-    sprite->pixelsPerUnit = ppu;
-  }
-  if (auto it = doc.find("border"); it != doc.end()) {
-    float b[4];
-    if (!ReadNumbers(*it, 4, b) || b[0] < 0 || b[1] < 0 || b[2] < 0 || b[3] < 0 ||
-        b[0] + b[2] > sprite->rect.width || b[1] + b[3] > sprite->rect.height) {
-      return Fail(label, "border: expected [left, bottom, right, top] within the rect");
+    if (const Json* v = Optional(doc, "border")) {
+      const char* shape = "[left, bottom, right, top] within the rect";
+      const auto b = ToFloats<4>(*v, "border", shape);
+      if (b[0] < 0 || b[1] < 0 || b[2] < 0 || b[3] < 0 || b[0] + b[2] > sprite->rect.width ||
+          b[1] + b[3] > sprite->rect.height) {
+        Fail("border", std::string("expected ") + shape);
+      }
+      sprite->border = {b[0], b[1], b[2], b[3]};
     }
-    sprite->border = {b[0], b[1], b[2], b[3]};
-  }
-  return sprite;
+    return sprite;
+  });
 }
 
 Vec4 Sprite::uv() const {
@@ -107,41 +70,22 @@ Vec4 Sprite::uv() const {
 }
 
 SpriteResult LoadSpriteAsset(std::string_view name) {
-  auto desc = media::ContentAssetPath("sprites", name, ".sprite.json");
-  if (!desc) return desc.error();
-  std::error_code ec;
-  if (!std::filesystem::exists(desc.value(), ec)) {
-    std::string error;
-    auto texture = std::static_pointer_cast<Texture>(
-        Content::LoadAsset(Texture::kAssetPrefix, std::string(name), error));
-    if (!texture) {
-      return serial::Error{"no sprite \"" + std::string(name) + "\": " + desc.value().string() +
-                           " does not exist and " + error};
-    }
-    return Sprite::FromTexture(std::move(texture));
-  }
-  auto bytes = serial::ReadFile(desc.value(), kMaxDescriptionBytes);
-  if (!bytes) return bytes.error();
-  const std::string_view text(reinterpret_cast<const char*>(bytes.value().data()),
-                              bytes.value().size());
-  auto sprite = Sprite::Parse(text, desc.value().string());
-  if (sprite) sprite.value()->name = std::string(name);
-  return sprite;
+  static const AssetKind<Sprite> kKind{
+      "sprite",
+      "sprites",
+      {{".sprite.json", kMaxDescriptionBytes, AsText<Sprite>(Sprite::Parse)}},
+      [](std::string_view whole) -> SpriteResult {
+        auto texture = Content::Load<Texture>(std::string(whole));
+        if (!texture) return texture.error();
+        return Sprite::FromTexture(std::move(texture).value());
+      }};
+  return LoadAssetFile(kKind, name);
 }
 
 namespace {
 
 [[maybe_unused]] const bool kSpriteLoaderRegistered = [] {
-  Content::RegisterAssetLoader(
-      Sprite::kAssetPrefix,
-      [](const std::string& name, std::string& error) -> std::shared_ptr<void> {
-        auto sprite = LoadSpriteAsset(name);
-        if (!sprite) {
-          error = sprite.error().message;
-          return nullptr;
-        }
-        return sprite.value();
-      });
+  Content::RegisterAssetLoader(Sprite::kAssetPrefix, LoadSpriteAsset);
   return true;
 }();
 

@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "platform/media/texture.h"
+#include "platform/runtime/result.h"
 #include "platform/scene/math.h"
-#include "platform/serial/result.h"
 
 namespace engine {
 
@@ -39,8 +39,7 @@ class Sprite {
   /// The whole texture, pivot in the centre.
   static std::shared_ptr<Sprite> FromTexture(std::shared_ptr<Texture> texture);
   /// A sprite description (the .sprite.json format). Its texture comes through the content cache.
-  static serial::Result<std::shared_ptr<Sprite>> Parse(std::string_view text,
-                                                       std::string_view label);
+  static Result<std::shared_ptr<Sprite>> Parse(std::string_view text, std::string_view label);
 
   /// The rect in texture coordinates (0..1), v from the top: {u0, v0, u1, v1}.
   Vec4 uv() const;
@@ -49,6 +48,6 @@ class Sprite {
 };
 
 /// Loads sprites/<name>.sprite.json, else a whole-texture sprite of texture <name>.
-serial::Result<std::shared_ptr<Sprite>> LoadSpriteAsset(std::string_view name);
+Result<std::shared_ptr<Sprite>> LoadSpriteAsset(std::string_view name);
 
 }  // namespace engine

@@ -5,19 +5,14 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <filesystem>
 
-#include <nlohmann/json.hpp>
-
-#include "platform/content/content.h"
-#include "platform/media/content_file.h"
-#include "platform/serial/file_io.h"
+#include "platform/content/asset_file.h"
+#include "platform/content/json_reader.h"
 
 namespace engine {
 namespace {
 
-using json = nlohmann::json;
-using TextureResult = serial::Result<std::shared_ptr<Texture>>;
+using TextureResult = Result<std::shared_ptr<Texture>>;
 
 constexpr std::size_t kMaxDescriptionBytes = 64 * 1024;
 
@@ -40,48 +35,10 @@ std::uint8_t ToByte(float v) {
   return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f));
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-bool ParseHexColor(const std::string& s, Color& out) {
-  if ((s.size() != 7 && s.size() != 9) || s[0] != '#') return false;
-  float channels[4] = {0, 0, 0, 1};
-  for (std::size_t i = 1, c = 0; i < s.size(); i += 2, ++c) {
-    const int hi = HexDigit(s[i]);
-    const int lo = HexDigit(s[i + 1]);
-    if (hi < 0 || lo < 0) return false;
-    channels[c] = static_cast<float>(hi * 16 + lo) / 255.f;
-  }
-  out = {channels[0], channels[1], channels[2], channels[3]};
-  return true;
-}
-
-bool ParseColor(const json& v, Color& out) {
-  if (v.is_string()) return ParseHexColor(v.get<std::string>(), out);
-  if (!v.is_array() || (v.size() != 3 && v.size() != 4)) return false;
-  float channels[4] = {0, 0, 0, 1};
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    if (!v[i].is_number()) return false;
-    const double d = v[i].get<double>();
-    if (!(d >= 0.0 && d <= 1.0)) return false;
-    channels[i] = static_cast<float>(d);
-  }
-  out = {channels[0], channels[1], channels[2], channels[3]};
-  return true;
-}
-
-serial::Error Fail(std::string_view label, const std::string& message) {
-  return serial::Error{std::string(label) + ": " + message};
-}
-
 }  // namespace
 
 TextureResult Texture::Solid(int width, int height, Color color) {
-  if (std::string bad = CheckSize(width, height); !bad.empty()) return serial::Error{bad};
+  if (std::string bad = CheckSize(width, height); !bad.empty()) return Error{bad};
   auto tex = std::make_shared<Texture>();
   tex->width = width;
   tex->height = height;
@@ -93,30 +50,19 @@ TextureResult Texture::Solid(int width, int height, Color color) {
 }
 
 TextureResult Texture::Parse(std::string_view text, std::string_view label) {
-  const json doc = json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded()) return Fail(label, "not valid JSON");
-  if (!doc.is_object()) return Fail(label, "expected a JSON object");
-  for (auto it = doc.begin(); it != doc.end(); ++it) {
-    if (it.key() != "color" && it.key() != "width" && it.key() != "height") {
-      return Fail(label, "unknown key \"" + it.key() + "\"");
+  using namespace json_reader;
+  return ReadJson(text, label, [](const Json& doc) {
+    CheckKeys(doc, "", {"color", "width", "height"});
+    const Color color = OptColor(doc, "color", "", Color::White());
+    long long size[2] = {4, 4};
+    const char* keys[2] = {"width", "height"};
+    for (int i = 0; i < 2; ++i) {
+      if (const Json* v = Optional(doc, keys[i]))
+        size[i] = ToInteger(*v, keys[i], INT64_MIN, INT64_MAX);
     }
-  }
-  Color color = Color::White();
-  if (auto it = doc.find("color"); it != doc.end() && !ParseColor(*it, color)) {
-    return Fail(label, "color: expected [r, g, b(, a)] in 0..1 or \"#RRGGBB(AA)\"");
-  }
-  long long size[2] = {4, 4};
-  const char* keys[2] = {"width", "height"};
-  for (int i = 0; i < 2; ++i) {
-    auto it = doc.find(keys[i]);
-    if (it == doc.end()) continue;
-    if (!it->is_number_integer())
-      return Fail(label, std::string(keys[i]) + ": expected an integer");
-    // Unsigned values above INT64_MAX read back negative and are refused as empty.
-    size[i] = it->get<long long>();
-  }
-  if (std::string bad = CheckSize(size[0], size[1]); !bad.empty()) return Fail(label, bad);
-  return Solid(static_cast<int>(size[0]), static_cast<int>(size[1]), color);
+    if (std::string bad = CheckSize(size[0], size[1]); !bad.empty()) Fail("", bad);
+    return Solid(static_cast<int>(size[0]), static_cast<int>(size[1]), color).value();
+  });
 }
 
 Color Texture::GetPixel(int x, int y) const {
@@ -180,16 +126,16 @@ std::string CheckPngHeader(std::span<const std::uint8_t> bytes) {
 }  // namespace
 
 TextureResult LoadImageFromMemory(std::span<const std::uint8_t> bytes) {
-  if (bytes.empty()) return serial::Error{"image: no bytes"};
+  if (bytes.empty()) return Error{"image: no bytes"};
   if (bytes.size() > Texture::kMaxBytes) {
-    return serial::Error{"image: " + std::to_string(bytes.size()) + " bytes, over the limit of " +
-                         std::to_string(Texture::kMaxBytes)};
+    return Error{"image: " + std::to_string(bytes.size()) + " bytes, over the limit of " +
+                 std::to_string(Texture::kMaxBytes)};
   }
-  if (std::string bad = CheckPngHeader(bytes); !bad.empty()) return serial::Error{"image: " + bad};
+  if (std::string bad = CheckPngHeader(bytes); !bad.empty()) return Error{"image: " + bad};
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
-    return serial::Error{std::string("image: cannot decode (") + image.message + ")"};
+    return Error{std::string("image: cannot decode (") + image.message + ")"};
   }
   image.format = PNG_FORMAT_RGBA;
   auto tex = std::make_shared<Texture>();
@@ -199,51 +145,24 @@ TextureResult LoadImageFromMemory(std::span<const std::uint8_t> bytes) {
   if (!png_image_finish_read(&image, nullptr, tex->pixels.data(), 0, nullptr)) {
     const std::string why = image.message;
     png_image_free(&image);
-    return serial::Error{"image: cannot decode (" + why + ")"};
+    return Error{"image: cannot decode (" + why + ")"};
   }
   return tex;
 }
 
 TextureResult LoadTextureAsset(std::string_view name) {
-  auto png = media::ContentAssetPath("textures", name, ".png");
-  if (!png) return png.error();
-  std::error_code ec;
-  if (std::filesystem::exists(png.value(), ec)) {
-    auto bytes = serial::ReadFile(png.value(), Texture::kMaxBytes);
-    if (!bytes) return bytes.error();
-    auto tex = LoadImageFromMemory(bytes.value());
-    if (!tex) return serial::Error{png.value().string() + ": " + tex.error().message};
-    tex.value()->name = std::string(name);
-    return tex;
-  }
-  auto desc = media::ContentAssetPath("textures", name, ".tex.json");
-  if (!desc) return desc.error();
-  if (!std::filesystem::exists(desc.value(), ec)) {
-    return serial::Error{"no texture \"" + std::string(name) + "\": neither " +
-                         png.value().string() + " nor " + desc.value().string() + " exists"};
-  }
-  auto bytes = serial::ReadFile(desc.value(), kMaxDescriptionBytes);
-  if (!bytes) return bytes.error();
-  const std::string_view text(reinterpret_cast<const char*>(bytes.value().data()),
-                              bytes.value().size());
-  auto tex = Texture::Parse(text, desc.value().string());
-  if (tex) tex.value()->name = std::string(name);
-  return tex;
+  static const AssetKind<Texture> kKind{
+      "texture",
+      "textures",
+      {{".png", Texture::kMaxBytes, Labelled<Texture>(LoadImageFromMemory)},
+       {".tex.json", kMaxDescriptionBytes, AsText<Texture>(Texture::Parse)}}};
+  return LoadAssetFile(kKind, name);
 }
 
 namespace {
 
 [[maybe_unused]] const bool kTextureLoaderRegistered = [] {
-  Content::RegisterAssetLoader(
-      Texture::kAssetPrefix,
-      [](const std::string& name, std::string& error) -> std::shared_ptr<void> {
-        auto tex = LoadTextureAsset(name);
-        if (!tex) {
-          error = tex.error().message;
-          return nullptr;
-        }
-        return tex.value();
-      });
+  Content::RegisterAssetLoader(Texture::kAssetPrefix, LoadTextureAsset);
   return true;
 }();
 

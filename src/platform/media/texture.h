@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/runtime/result.h"
 #include "platform/scene/math.h"
-#include "platform/serial/result.h"
 
 namespace engine {
 
@@ -56,10 +56,9 @@ class Texture {
   void MarkChanged();
 
   /// A width x height texture of one colour; fails when the size is out of range.
-  static serial::Result<std::shared_ptr<Texture>> Solid(int width, int height, Color color);
+  static Result<std::shared_ptr<Texture>> Solid(int width, int height, Color color);
   /// A texture description (the .tex.json format); `label` names it in errors.
-  static serial::Result<std::shared_ptr<Texture>> Parse(std::string_view text,
-                                                        std::string_view label);
+  static Result<std::shared_ptr<Texture>> Parse(std::string_view text, std::string_view label);
 
   /// Colour at (x, y), x from the left, y from the top; clear outside the picture.
   Color GetPixel(int x, int y) const;
@@ -68,9 +67,9 @@ class Texture {
 
 /// Decodes a PNG picture (downloaded or read from a file) to RGBA8. Recognised by its signature,
 /// whatever the name says; 16-bit and oversized pictures are refused before any decoding.
-serial::Result<std::shared_ptr<Texture>> LoadImageFromMemory(std::span<const std::uint8_t> bytes);
+Result<std::shared_ptr<Texture>> LoadImageFromMemory(std::span<const std::uint8_t> bytes);
 
 /// Loads content/textures/<name>.png or <name>.tex.json (what "tex:<name>" resolves to).
-serial::Result<std::shared_ptr<Texture>> LoadTextureAsset(std::string_view name);
+Result<std::shared_ptr<Texture>> LoadTextureAsset(std::string_view name);
 
 }  // namespace engine

@@ -9,7 +9,7 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/app/application.h"
+#include "platform/runtime/folders.h"
 #include "platform/runtime/log.h"
 
 // Sections: file helpers / opening and attaching / loading / changes and writing / typed access /
@@ -520,7 +520,7 @@ void Prefs::Close() { Current().reset(); }
 bool Prefs::IsOpen() { return Current() != nullptr; }
 
 PrefsStore& Prefs::Store() {
-  if (!Current()) Open(Application::persistentDataPath());
+  if (!Current()) Open(Folders::dataDir());
   return *Current();
 }
 

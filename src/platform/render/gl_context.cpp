@@ -25,41 +25,27 @@ void PinDriver() {
 
 }  // namespace
 
-std::unique_ptr<OffscreenContext> OffscreenContext::Create(std::string& error) {
+Result<std::unique_ptr<OffscreenContext>> OffscreenContext::Create() {
   PinDriver();
-  if (!epoxy_has_egl()) {
-    error = "EGL is not available";
-    return nullptr;
-  }
+  if (!epoxy_has_egl()) return Error{"EGL is not available"};
   EGLDisplay dpy = EGL_NO_DISPLAY;
   const char* ext = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
   if (ext && std::strstr(ext, "EGL_MESA_platform_surfaceless")) {
     dpy = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
   }
-  if (dpy == EGL_NO_DISPLAY) {
-    error = "no surfaceless EGL display";
-    return nullptr;
-  }
+  if (dpy == EGL_NO_DISPLAY) return Error{"no surfaceless EGL display"};
   EGLint major = 0, minor = 0;
-  if (!eglInitialize(dpy, &major, &minor)) {
-    error = "eglInitialize failed";
-    return nullptr;
-  }
+  if (!eglInitialize(dpy, &major, &minor)) return Error{"eglInitialize failed"};
   auto ctx = std::unique_ptr<OffscreenContext>(new OffscreenContext());
   ctx->display_ = dpy;
-  if (!eglBindAPI(EGL_OPENGL_API)) {
-    error = "EGL cannot bind OpenGL";
-    return nullptr;
-  }
+  if (!eglBindAPI(EGL_OPENGL_API)) return Error{"EGL cannot bind OpenGL"};
   // Surfaceless displays offer no window configs; pbuffer ones are enough for an FBO.
   const EGLint configAttribs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE,
                                   EGL_OPENGL_BIT, EGL_NONE};
   EGLConfig config = nullptr;
   EGLint count = 0;
-  if (!eglChooseConfig(dpy, configAttribs, &config, 1, &count) || count < 1) {
-    error = "no EGL config for OpenGL";
-    return nullptr;
-  }
+  if (!eglChooseConfig(dpy, configAttribs, &config, 1, &count) || count < 1)
+    return Error{"no EGL config for OpenGL"};
   const EGLint contextAttribs[] = {EGL_CONTEXT_MAJOR_VERSION,
                                    3,
                                    EGL_CONTEXT_MINOR_VERSION,
@@ -68,15 +54,9 @@ std::unique_ptr<OffscreenContext> OffscreenContext::Create(std::string& error) {
                                    EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
                                    EGL_NONE};
   EGLContext context = eglCreateContext(dpy, config, EGL_NO_CONTEXT, contextAttribs);
-  if (context == EGL_NO_CONTEXT) {
-    error = "cannot create an OpenGL 3.3 core context";
-    return nullptr;
-  }
+  if (context == EGL_NO_CONTEXT) return Error{"cannot create an OpenGL 3.3 core context"};
   ctx->context_ = context;
-  if (!ctx->MakeCurrent()) {
-    error = "cannot make the OpenGL context current without a surface";
-    return nullptr;
-  }
+  if (!ctx->MakeCurrent()) return Error{"cannot make the OpenGL context current without a surface"};
   return ctx;
 }
 
@@ -125,19 +105,15 @@ std::vector<std::uint8_t> RenderTarget::ReadPixels() const {
   return out;
 }
 
-bool WritePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba,
-              std::string& error) {
+Result<void> WritePng(const std::string& path, int width, int height,
+                      const std::vector<std::uint8_t>& rgba) {
   if (width <= 0 || height <= 0 ||
-      rgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
-    error = "no picture to write";
-    return false;
-  }
+      rgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
+    return Error{"no picture to write"};
   stbi_flip_vertically_on_write(0);
-  if (!stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4)) {
-    error = "cannot write " + path;
-    return false;
-  }
-  return true;
+  if (!stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4))
+    return Error{"cannot write " + path};
+  return {};
 }
 
 }  // namespace engine::render

@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/result.h"
+
 namespace engine::render {
 
 class OffscreenContext {
  public:
-  /// Null with `error` set when no context can be made on this machine.
-  static std::unique_ptr<OffscreenContext> Create(std::string& error);
+  /// Fails when no context can be made on this machine.
+  static Result<std::unique_ptr<OffscreenContext>> Create();
   ~OffscreenContext();
   OffscreenContext(const OffscreenContext&) = delete;
   OffscreenContext& operator=(const OffscreenContext&) = delete;
@@ -46,8 +48,8 @@ class RenderTarget {
   bool complete_ = false;
 };
 
-/// Writes RGBA pixels (row 0 at the top) as a PNG; false with `error` set on failure.
-bool WritePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba,
-              std::string& error);
+/// Writes RGBA pixels (row 0 at the top) as a PNG.
+Result<void> WritePng(const std::string& path, int width, int height,
+                      const std::vector<std::uint8_t>& rgba);
 
 }  // namespace engine::render

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/gtc/type_ptr.hpp>
+#include <tuple>
 
 #include "platform/render/font_atlas.h"
 #include "platform/render/render_system.h"
@@ -135,7 +136,7 @@ void main() {
 
 constexpr std::int64_t kUnusedFrames = 600;
 
-GLuint Compile(GLenum kind, const char* source, std::string& error) {
+Result<GLuint> Compile(GLenum kind, const char* source) {
   const GLuint s = glCreateShader(kind);
   glShaderSource(s, 1, &source, nullptr);
   glCompileShader(s);
@@ -144,20 +145,22 @@ GLuint Compile(GLenum kind, const char* source, std::string& error) {
   if (!ok) {
     char log[1024] = {};
     glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    error = std::string("shader: ") + log;
     glDeleteShader(s);
-    return 0;
+    return Error{std::string("shader: ") + log};
   }
   return s;
 }
 
-GLuint Link(const char* vs, const char* fs, std::string& error) {
-  const GLuint v = Compile(GL_VERTEX_SHADER, vs, error);
-  const GLuint f = v ? Compile(GL_FRAGMENT_SHADER, fs, error) : 0;
-  if (!v || !f) {
-    if (v) glDeleteShader(v);
-    return 0;
+Result<GLuint> Link(const char* vs, const char* fs) {
+  const auto vertex = Compile(GL_VERTEX_SHADER, vs);
+  if (!vertex) return vertex.error();
+  const GLuint v = vertex.value();
+  const auto fragment = Compile(GL_FRAGMENT_SHADER, fs);
+  if (!fragment) {
+    glDeleteShader(v);
+    return fragment.error();
   }
+  const GLuint f = fragment.value();
   const GLuint p = glCreateProgram();
   glAttachShader(p, v);
   glAttachShader(p, f);
@@ -169,9 +172,8 @@ GLuint Link(const char* vs, const char* fs, std::string& error) {
   if (!ok) {
     char log[1024] = {};
     glGetProgramInfoLog(p, sizeof log, nullptr, log);
-    error = std::string("program: ") + log;
     glDeleteProgram(p);
-    return 0;
+    return Error{std::string("program: ") + log};
   }
   return p;
 }
@@ -207,22 +209,21 @@ void VertexLayout(std::initializer_list<int> sizes) {
 
 int GlRenderer::Program::Uniform(const char* name) const { return glGetUniformLocation(id, name); }
 
-std::unique_ptr<GlRenderer> GlRenderer::Create(std::string& error) {
+Result<std::unique_ptr<GlRenderer>> GlRenderer::Create() {
   auto r = std::unique_ptr<GlRenderer>(new GlRenderer());
-  if (!r->Build(error)) return nullptr;
+  if (auto built = r->Build(); !built) return built.error();
   return r;
 }
 
-bool GlRenderer::Build(std::string& error) {
-  if (epoxy_gl_version() < 33) {
-    error = "OpenGL 3.3 is not available";
-    return false;
+Result<void> GlRenderer::Build() {
+  if (epoxy_gl_version() < 33) return Error{"OpenGL 3.3 is not available"};
+  for (auto [program, vs, fs] :
+       {std::tuple{&lit_, kLitVs, kLitFs}, std::tuple{&outline_, kOutlineVs, kFlatFs},
+        std::tuple{&batch_, kBatchVs, kBatchFs}, std::tuple{&ui_, kUiVs, kUiFs}}) {
+    auto linked = Link(vs, fs);
+    if (!linked) return linked.error();
+    program->id = linked.value();
   }
-  lit_.id = Link(kLitVs, kLitFs, error);
-  outline_.id = lit_.id ? Link(kOutlineVs, kFlatFs, error) : 0;
-  batch_.id = outline_.id ? Link(kBatchVs, kBatchFs, error) : 0;
-  ui_.id = batch_.id ? Link(kUiVs, kUiFs, error) : 0;
-  if (!ui_.id) return false;
   glGenTextures(1, &white_);
   glBindTexture(GL_TEXTURE_2D, white_);
   const std::uint8_t white[4] = {255, 255, 255, 255};
@@ -238,7 +239,7 @@ bool GlRenderer::Build(std::string& error) {
   glBindVertexArray(uiVao_);
   VertexLayout({2, 2, 4});
   glBindVertexArray(0);
-  return true;
+  return {};
 }
 
 GlRenderer::~GlRenderer() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/render/render_frame.h"
+#include "platform/runtime/result.h"
 
 namespace engine::render {
 
@@ -16,8 +17,8 @@ class FontAtlas;
 
 class GlRenderer final : public RenderBackend {
  public:
-  /// Null with `error` set when the shaders do not build on this context.
-  static std::unique_ptr<GlRenderer> Create(std::string& error);
+  /// Fails when the shaders do not build on this context.
+  static Result<std::unique_ptr<GlRenderer>> Create();
   ~GlRenderer() override;
   GlRenderer(const GlRenderer&) = delete;
   GlRenderer& operator=(const GlRenderer&) = delete;
@@ -68,7 +69,7 @@ class GlRenderer final : public RenderBackend {
   void PrepareSceneBuffer(int width, int height);
   void ReleaseSceneBuffer();
   void DrawPasses(const RenderFrame& frame, std::uint32_t framebuffer, int width, int height);
-  bool Build(std::string& error);
+  Result<void> Build();
   const GpuMesh& MeshFor(const Mesh& mesh);
   std::uint32_t TextureFor(const Texture* texture);
   std::uint32_t FontTexture(const FontAtlas& atlas);

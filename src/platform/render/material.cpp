@@ -1,19 +1,10 @@
 #include "platform/render/material.h"
 
-#include <nlohmann/json.hpp>
-
-#include <algorithm>
-#include <charconv>
-#include <filesystem>
-
-#include "platform/content/content.h"
-#include "platform/media/content_file.h"
-#include "platform/serial/file_io.h"
+#include "platform/content/asset_file.h"
+#include "platform/content/json_reader.h"
 
 namespace engine {
 namespace {
-
-using json = nlohmann::json;
 
 constexpr std::size_t kMaxMaterialBytes = std::size_t{1} << 20;
 
@@ -26,124 +17,43 @@ struct ShaderDefaults {
 constexpr ShaderDefaults kShaders[] = {
     {"Standard", "_Color"}, {"Unlit", "_Color"}, {"Particles", "_TintColor"}, {"Lines", "_Color"}};
 
-bool ParseHexColor(std::string_view s, Color& out) {
-  if (s.empty() || s.front() != '#' || (s.size() != 7 && s.size() != 9)) return false;
-  float c[4] = {1, 1, 1, 1};
-  for (std::size_t i = 0; i * 2 + 1 < s.size(); ++i) {
-    unsigned v = 0;
-    const char* first = s.data() + 1 + i * 2;
-    auto [p, ec] = std::from_chars(first, first + 2, v, 16);
-    if (ec != std::errc{} || p != first + 2) return false;
-    c[i] = static_cast<float>(v) / 255.f;
-  }
-  out = {c[0], c[1], c[2], c[3]};
-  return true;
-}
-
-bool ParseColor(const json& v, Color& out) {
-  if (v.is_string()) return ParseHexColor(v.get<std::string>(), out);
-  if (!v.is_array() || v.size() < 3 || v.size() > 4) return false;
-  float c[4] = {1, 1, 1, 1};
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    if (!v[i].is_number()) return false;
-    c[i] = v[i].get<float>();
-  }
-  out = {c[0], c[1], c[2], c[3]};
-  return true;
-}
-
-template <int N>
-bool ParseFloats(const json& v, float (&out)[N]) {
-  if (!v.is_array() || v.size() > static_cast<std::size_t>(N) || v.empty()) return false;
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    if (!v[i].is_number()) return false;
-    out[i] = v[i].get<float>();
-  }
-  return true;
-}
-
-serial::Error Fail(std::string_view label, std::string_view what) {
-  return serial::Error{std::string(label) + ": " + std::string(what)};
-}
-
-serial::Result<std::shared_ptr<Material>> ReadMaterial(const json& doc, std::string_view label) {
-  if (!doc.is_object()) return Fail(label, "a material is a JSON object");
-  for (const auto& [key, _] : doc.items()) {
-    static const std::string_view kKeys[] = {
-        "shader",  "color",    "floats",           "colors",
-        "vectors", "textures", "mainTextureScale", "mainTextureOffset"};
-    if (std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys)) {
-      return Fail(label, "unknown key \"" + key + "\"");
-    }
-  }
-  std::string shader = "Standard";
-  if (auto it = doc.find("shader"); it != doc.end()) {
-    if (!it->is_string()) return Fail(label, "shader: a name");
-    shader = it->get<std::string>();
-  }
-  auto m = Material::Create(shader);
-  if (auto it = doc.find("color"); it != doc.end()) {
-    Color c;
-    if (!ParseColor(*it, c)) return Fail(label, "color: [r, g, b, a] or \"#RRGGBB\"");
-    m->SetColor(c);
-  }
-  const auto section = [&](const char* key) -> const json* {
-    auto it = doc.find(key);
-    return it == doc.end() ? nullptr : &*it;
+std::shared_ptr<Material> ReadMaterial(const json_reader::Json& doc) {
+  using namespace json_reader;
+  CheckKeys(doc, "",
+            {"shader", "color", "floats", "colors", "vectors", "textures", "mainTextureScale",
+             "mainTextureOffset"});
+  const Json* shader = Optional(doc, "shader");
+  auto m = Material::Create(shader ? ToString(*shader, "shader") : "Standard");
+  if (const Json* c = Optional(doc, "color")) m->SetColor(ToColor(*c, "color"));
+  // Each section maps property names to values of its kind.
+  const auto section = [&](const char* key, auto read) {
+    const Json* s = Optional(doc, key);
+    if (!s) return;
+    CheckObject(*s, key);
+    for (auto it = s->begin(); it != s->end(); ++it) read(it.key(), *it, At(key, it.key()));
   };
-  if (const json* s = section("floats")) {
-    if (!s->is_object()) return Fail(label, "floats: an object of numbers");
-    for (const auto& [k, v] : s->items()) {
-      if (!v.is_number()) return Fail(label, "floats." + k + ": a number");
-      m->SetFloat(k, v.get<float>());
-    }
+  section("floats", [&](const std::string& k, const Json& v, const std::string& place) {
+    m->SetFloat(k, ToFloat(v, place));
+  });
+  section("colors", [&](const std::string& k, const Json& v, const std::string& place) {
+    m->SetColor(k, ToColor(v, place));
+  });
+  section("vectors", [&](const std::string& k, const Json& v, const std::string& place) {
+    // Up to four numbers; the rest are 0.
+    if (!v.is_array() || v.empty() || v.size() > 4) Fail(place, "expected 1 to 4 numbers");
+    Vec4 f{0.f};
+    for (std::size_t i = 0; i < v.size(); ++i) f[static_cast<int>(i)] = ToFloat(v[i], At(place, i));
+    m->SetVector(k, f);
+  });
+  section("textures", [&](const std::string& k, const Json& v, const std::string& place) {
+    m->SetTexture(k, ReadAsset<Texture>(Texture::kAssetPrefix, ToString(v, place), place));
+  });
+  if (const Json* v = Optional(doc, "mainTextureScale")) {
+    m->mainTextureScale = ToVec2(*v, "mainTextureScale");
   }
-  if (const json* s = section("colors")) {
-    if (!s->is_object()) return Fail(label, "colors: an object of colours");
-    for (const auto& [k, v] : s->items()) {
-      Color c;
-      if (!ParseColor(v, c)) return Fail(label, "colors." + k + ": [r, g, b, a] or \"#RRGGBB\"");
-      m->SetColor(k, c);
-    }
+  if (const Json* v = Optional(doc, "mainTextureOffset")) {
+    m->mainTextureOffset = ToVec2(*v, "mainTextureOffset");
   }
-  if (const json* s = section("vectors")) {
-    if (!s->is_object()) return Fail(label, "vectors: an object of vectors");
-    for (const auto& [k, v] : s->items()) {
-      float f[4] = {0, 0, 0, 0};
-      if (!ParseFloats(v, f)) return Fail(label, "vectors." + k + ": up to four numbers");
-      m->SetVector(k, {f[0], f[1], f[2], f[3]});
-    }
-  }
-  if (const json* s = section("textures")) {
-    if (!s->is_object()) return Fail(label, "textures: an object of texture names");
-    for (const auto& [k, v] : s->items()) {
-      if (!v.is_string()) return Fail(label, "textures." + k + ": a texture name");
-      std::string error;
-      auto tex = Content::LoadAsset(Texture::kAssetPrefix, v.get<std::string>(), error);
-      if (!tex) return Fail(label, "textures." + k + ": " + error);
-      m->SetTexture(k, std::static_pointer_cast<Texture>(tex));
-    }
-  }
-  for (auto [key, target] : {std::pair{"mainTextureScale", &m->mainTextureScale},
-                             std::pair{"mainTextureOffset", &m->mainTextureOffset}}) {
-    if (const json* s = section(key)) {
-      float f[2] = {0, 0};
-      if (!ParseFloats(*s, f) || s->size() != 2) return Fail(label, std::string(key) + ": [x, y]");
-      *target = {f[0], f[1]};
-    }
-  }
-  return m;
-}
-
-serial::Result<std::shared_ptr<Material>> LoadMaterialAsset(std::string_view name) {
-  auto path = media::ContentAssetPath("materials", name, ".mat.json");
-  if (!path) return path.error();
-  auto bytes = serial::ReadFile(path.value(), kMaxMaterialBytes);
-  if (!bytes) return bytes.error();
-  const std::string_view text(reinterpret_cast<const char*>(bytes.value().data()),
-                              bytes.value().size());
-  auto m = Material::Parse(text, path.value().string());
-  if (m) m.value()->name = std::string(name);
   return m;
 }
 
@@ -168,12 +78,21 @@ void Material::SetShader(std::string shader) {
   ++revision_;
 }
 
-serial::Result<std::shared_ptr<Material>> Material::Parse(std::string_view text,
-                                                          std::string_view label) {
-  json doc = json::parse(text, nullptr, false);
-  if (doc.is_discarded()) return Fail(label, "not valid JSON");
-  return ReadMaterial(doc, label);
+Result<std::shared_ptr<Material>> Material::Parse(std::string_view text, std::string_view label) {
+  return json_reader::ReadJson(text, label, ReadMaterial);
 }
+
+namespace {
+
+AssetResult<Material> LoadMaterialAsset(std::string_view name) {
+  static const AssetKind<Material> kKind{
+      "material",
+      "materials",
+      {{".mat.json", kMaxMaterialBytes, AsText<Material>(Material::Parse)}}};
+  return LoadAssetFile(kKind, name);
+}
+
+}  // namespace
 
 std::shared_ptr<Material> Material::Clone() const {
   auto m = std::make_shared<Material>();
@@ -243,16 +162,7 @@ void Material::SetTexture(std::string_view p, std::shared_ptr<Texture> texture) 
 namespace {
 
 [[maybe_unused]] const bool kMaterialLoaderRegistered = [] {
-  Content::RegisterAssetLoader(
-      Material::kAssetPrefix,
-      [](const std::string& name, std::string& error) -> std::shared_ptr<void> {
-        auto m = LoadMaterialAsset(name);
-        if (!m) {
-          error = m.error().message;
-          return nullptr;
-        }
-        return m.value();
-      });
+  Content::RegisterAssetLoader(Material::kAssetPrefix, LoadMaterialAsset);
   return true;
 }();
 

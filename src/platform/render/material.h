@@ -2,7 +2,7 @@
 // Material: a shader name and named properties. Asset prefix "mat":
 //   content/materials/<Name>.mat.json
 //     { "shader": "Standard" | "Unlit" | "Particles" | "Lines" | any name,
-//       "color": [r, g, b, a] | "#RRGGBB(AA)",          the same as colors._Color
+//       "color": [r, g, b(, a)] (0..1) | "#RRGGBB(AA)",  the same as colors._Color
 //       "floats": {"_Alpha": 1}, "colors": {"_TintColor": [..]}, "vectors": {"_Dir": [x, y, z, w]},
 //       "textures": {"_MainTex": "TextureName"}, "mainTextureScale": [1, 1],
 //       "mainTextureOffset": [0, 0] }
@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "platform/media/texture.h"
+#include "platform/runtime/result.h"
 #include "platform/scene/math.h"
 #include "platform/scene/object.h"
-#include "platform/serial/result.h"
 #include "platform/tween/tween_targets.h"
 
 namespace engine {
@@ -35,8 +35,7 @@ class Material final : public Object, public tween::MaterialTarget {
   /// A material of `shader` with that shader's default properties.
   static std::shared_ptr<Material> Create(std::string shader = "Standard");
   /// The .mat.json format; `label` names it in errors. Textures load through the content cache.
-  static serial::Result<std::shared_ptr<Material>> Parse(std::string_view text,
-                                                         std::string_view label);
+  static Result<std::shared_ptr<Material>> Parse(std::string_view text, std::string_view label);
   /// An independent copy (what a renderer's own material starts from).
   std::shared_ptr<Material> Clone() const;
 

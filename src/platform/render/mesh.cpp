@@ -9,9 +9,8 @@
 #include <sstream>
 #include <tuple>
 
+#include "platform/content/asset_file.h"
 #include "platform/content/content.h"
-#include "platform/media/content_file.h"
-#include "platform/serial/file_io.h"
 
 namespace engine {
 namespace {
@@ -173,7 +172,7 @@ struct ObjData {
   std::vector<tinyobj::shape_t> shapes;
 };
 
-serial::Result<ObjData> ReadObj(const std::string& text, std::string_view label) {
+Result<ObjData> ReadObj(const std::string& text, std::string_view label) {
   ObjData d;
   std::vector<tinyobj::material_t> materials;
   std::string warn, err;
@@ -181,16 +180,10 @@ serial::Result<ObjData> ReadObj(const std::string& text, std::string_view label)
   std::istringstream empty;
   tinyobj::MaterialStreamReader reader(empty);
   if (!tinyobj::LoadObj(&d.attrib, &d.shapes, &materials, &warn, &err, &in, &reader, true)) {
-    return serial::Error{std::string(label) + ": " + (err.empty() ? "unreadable OBJ" : err)};
+    return Error{std::string(label) + ": " + (err.empty() ? "unreadable OBJ" : err)};
   }
-  if (d.attrib.vertices.empty()) return serial::Error{std::string(label) + ": no vertices"};
+  if (d.attrib.vertices.empty()) return Error{std::string(label) + ": no vertices"};
   return d;
-}
-
-serial::Result<std::string> ReadText(const std::filesystem::path& path) {
-  auto bytes = serial::ReadFile(path, kMaxObjBytes);
-  if (!bytes) return bytes.error();
-  return std::string(bytes.value().begin(), bytes.value().end());
 }
 
 struct ParsedObj {
@@ -199,7 +192,7 @@ struct ParsedObj {
   std::vector<int> sources;
 };
 
-serial::Result<ParsedObj> ParseObjWithSources(const std::string& text, std::string_view label);
+Result<ParsedObj> ParseObjWithSources(const std::string& text, std::string_view label);
 
 }  // namespace
 
@@ -241,8 +234,7 @@ std::optional<PrimitiveType> Mesh::PrimitiveByName(std::string_view name) {
   return std::nullopt;
 }
 
-serial::Result<std::shared_ptr<Mesh>> Mesh::ParseObj(const std::string& text,
-                                                     std::string_view label) {
+Result<std::shared_ptr<Mesh>> Mesh::ParseObj(const std::string& text, std::string_view label) {
   auto parsed = ParseObjWithSources(text, label);
   if (!parsed) return parsed.error();
   return parsed.value().mesh;
@@ -250,7 +242,7 @@ serial::Result<std::shared_ptr<Mesh>> Mesh::ParseObj(const std::string& text,
 
 namespace {
 
-serial::Result<ParsedObj> ParseObjWithSources(const std::string& text, std::string_view label) {
+Result<ParsedObj> ParseObjWithSources(const std::string& text, std::string_view label) {
   auto obj = ReadObj(text, label);
   if (!obj) return obj.error();
   const auto& a = obj.value().attrib;
@@ -270,9 +262,9 @@ serial::Result<ParsedObj> ParseObjWithSources(const std::string& text, std::stri
         if (inserted) {
           const float* p = Tuple(a.vertices, i.vertex_index, 3);
           if (!p) {
-            return serial::Error{std::string(label) + ": a face uses vertex " +
-                                 std::to_string(i.vertex_index) + " of " +
-                                 std::to_string(a.vertices.size() / 3)};
+            return Error{std::string(label) + ": a face uses vertex " +
+                         std::to_string(i.vertex_index) + " of " +
+                         std::to_string(a.vertices.size() / 3)};
           }
           mesh->vertices.push_back({-p[0], p[1], p[2]});
           Vec3 n{0.f};
@@ -293,7 +285,7 @@ serial::Result<ParsedObj> ParseObjWithSources(const std::string& text, std::stri
       mesh->indices.insert(mesh->indices.end(), {tri[0], tri[1], tri[2]});
     }
   }
-  if (mesh->indices.empty()) return serial::Error{std::string(label) + ": no faces"};
+  if (mesh->indices.empty()) return Error{std::string(label) + ": no faces"};
   if (!haveNormals) mesh->RecalculateNormals();
   mesh->RecalculateBounds();
   return ParsedObj{std::move(mesh), std::move(sources)};
@@ -348,16 +340,16 @@ std::vector<Vec3> Mesh::BlendedVertices(const std::vector<float>& weights) const
   return out;
 }
 
-serial::Result<std::shared_ptr<Mesh>> LoadMeshAsset(std::string_view name) {
+Result<std::shared_ptr<Mesh>> LoadMeshAsset(std::string_view name) {
   if (auto primitive = Mesh::PrimitiveByName(name)) return Mesh::CreatePrimitive(*primitive);
-  auto path = media::ContentAssetPath("models", name, ".obj");
+  auto path = ContentAssetPath("models", name, ".obj");
   if (!path) return path.error();
   std::error_code ec;
   if (!std::filesystem::exists(path.value(), ec)) {
-    return serial::Error{"no mesh \"" + std::string(name) + "\": not a primitive and " +
-                         path.value().string() + " does not exist"};
+    return Error{"no mesh \"" + std::string(name) + "\": not a primitive and " +
+                 path.value().string() + " does not exist"};
   }
-  auto text = ReadText(path.value());
+  auto text = ReadTextFile(path.value(), kMaxObjBytes);
   if (!text) return text.error();
   auto parsed = ParseObjWithSources(text.value(), path.value().string());
   if (!parsed) return parsed.error();
@@ -372,7 +364,7 @@ serial::Result<std::shared_ptr<Mesh>> LoadMeshAsset(std::string_view name) {
   }
   std::sort(shapes.begin(), shapes.end());
   for (const auto& shapePath : shapes) {
-    auto shapeText = ReadText(shapePath);
+    auto shapeText = ReadTextFile(shapePath, kMaxObjBytes);
     if (!shapeText) return shapeText.error();
     auto shapeObj = ReadObj(shapeText.value(), shapePath.string());
     if (!shapeObj) return shapeObj.error();
@@ -383,7 +375,7 @@ serial::Result<std::shared_ptr<Mesh>> LoadMeshAsset(std::string_view name) {
     for (std::size_t i = 0; i < sources.size(); ++i) {
       const float* m = Tuple(moved, sources[i], 3);
       if (!m) {
-        return serial::Error{shapePath.string() + ": fewer vertices than " + path.value().string()};
+        return Error{shapePath.string() + ": fewer vertices than " + path.value().string()};
       }
       const Vec3 p{-m[0], m[1], m[2]};
       shape.deltaVertices.push_back(p - mesh->vertices[i]);
@@ -396,15 +388,7 @@ serial::Result<std::shared_ptr<Mesh>> LoadMeshAsset(std::string_view name) {
 namespace {
 
 [[maybe_unused]] const bool kMeshLoaderRegistered = [] {
-  Content::RegisterAssetLoader(
-      Mesh::kAssetPrefix, [](const std::string& name, std::string& error) -> std::shared_ptr<void> {
-        auto mesh = LoadMeshAsset(name);
-        if (!mesh) {
-          error = mesh.error().message;
-          return nullptr;
-        }
-        return mesh.value();
-      });
+  Content::RegisterAssetLoader(Mesh::kAssetPrefix, LoadMeshAsset);
   return true;
 }();
 

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/runtime/result.h"
 #include "platform/scene/math.h"
-#include "platform/serial/result.h"
 
 namespace engine {
 
@@ -48,8 +48,7 @@ class Mesh {
   static std::shared_ptr<Mesh> CreatePrimitive(PrimitiveType type);
   static std::optional<PrimitiveType> PrimitiveByName(std::string_view name);
   /// Parses OBJ text (triangulated; missing normals are computed, missing UVs are zero).
-  static serial::Result<std::shared_ptr<Mesh>> ParseObj(const std::string& text,
-                                                        std::string_view label);
+  static Result<std::shared_ptr<Mesh>> ParseObj(const std::string& text, std::string_view label);
 
   void RecalculateBounds();
   void RecalculateNormals();
@@ -60,6 +59,6 @@ class Mesh {
 };
 
 /// Resolves "mesh:<name>": a primitive, else content/models/<name>.obj with its blend shapes.
-serial::Result<std::shared_ptr<Mesh>> LoadMeshAsset(std::string_view name);
+Result<std::shared_ptr<Mesh>> LoadMeshAsset(std::string_view name);
 
 }  // namespace engine

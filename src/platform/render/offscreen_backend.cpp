@@ -1,23 +1,21 @@
 #include "platform/render/offscreen_backend.h"
 
+#include <utility>
+
 namespace engine::render {
 
-std::unique_ptr<OffscreenBackend> OffscreenBackend::Create(int width, int height,
-                                                           std::string& error) {
-  if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
-    error = "offscreen size out of range";
-    return nullptr;
-  }
+Result<std::unique_ptr<OffscreenBackend>> OffscreenBackend::Create(int width, int height) {
+  if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
+    return Error{"offscreen size out of range"};
   auto b = std::unique_ptr<OffscreenBackend>(new OffscreenBackend());
-  b->context_ = OffscreenContext::Create(error);
-  if (!b->context_) return nullptr;
+  auto context = OffscreenContext::Create();
+  if (!context) return context.error();
+  b->context_ = std::move(context.value());
   b->target_ = std::make_unique<RenderTarget>(width, height);
-  if (!b->target_->complete()) {
-    error = "the offscreen framebuffer is incomplete";
-    return nullptr;
-  }
-  b->gl_ = GlRenderer::Create(error);
-  if (!b->gl_) return nullptr;
+  if (!b->target_->complete()) return Error{"the offscreen framebuffer is incomplete"};
+  auto gl = GlRenderer::Create();
+  if (!gl) return gl.error();
+  b->gl_ = std::move(gl.value());
   b->gl_->SetTarget(b->target_->framebuffer(), width, height);
   return b;
 }
@@ -39,12 +37,12 @@ std::vector<std::uint8_t> OffscreenBackend::ReadPixels() const {
   return target_->ReadPixels();
 }
 
-bool OffscreenBackend::SavePng(const std::string& path, std::string& error) const {
+Result<void> OffscreenBackend::SavePng(const std::string& path) const {
   // A screenshot is what a window shows, and a window ignores the frame's alpha: an opaque
   // surface drawn from a texture with low alpha (paint masks) must not come out see-through.
   std::vector<std::uint8_t> pixels = ReadPixels();
   for (std::size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
-  return WritePng(path, width(), height(), pixels, error);
+  return WritePng(path, width(), height(), pixels);
 }
 
 }  // namespace engine::render

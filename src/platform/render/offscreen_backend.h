@@ -13,8 +13,8 @@ namespace engine::render {
 
 class OffscreenBackend final : public RenderBackend {
  public:
-  /// Null with `error` set when no GL context can be made here.
-  static std::unique_ptr<OffscreenBackend> Create(int width, int height, std::string& error);
+  /// Fails when no GL context can be made here.
+  static Result<std::unique_ptr<OffscreenBackend>> Create(int width, int height);
   ~OffscreenBackend() override;
 
   int width() const override { return target_->width(); }
@@ -23,7 +23,7 @@ class OffscreenBackend final : public RenderBackend {
 
   /// The last frame, RGBA, row 0 at the top.
   std::vector<std::uint8_t> ReadPixels() const;
-  bool SavePng(const std::string& path, std::string& error) const;
+  Result<void> SavePng(const std::string& path) const;
   GlRenderer& gl() { return *gl_; }
 
  private:

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "platform/render/camera.h"
 #include "platform/render/line_renderer.h"
 #include "platform/render/mesh_filter.h"
 #include "platform/render/outline.h"
@@ -12,6 +11,7 @@
 #include "platform/render/skinned_mesh_renderer.h"
 #include "platform/render/ui_pass.h"
 #include "platform/scene/game_object.h"
+#include "platform/view/camera.h"
 
 namespace engine::render {
 namespace {

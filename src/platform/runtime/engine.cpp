@@ -1,6 +1,5 @@
 #include "platform/runtime/engine.h"
 
-#include "platform/app/application.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/random.h"
 #include "platform/scene/game_object.h"
@@ -32,8 +31,7 @@ Engine::Engine(EngineConfig config)
   detail::gFrameSerial = 0;
   startTime_ = lastTime_ = clock_->Now();
   Random::InitState(config.seed);
-  Application::ResetQuit();
-  if (!config.dataDir.empty()) Application::SetPersistentDataPath(config.dataDir);
+  if (!config.dataDir.empty()) Folders::SetDataDir(config.dataDir);
   persistentScene_ = &CreateScene(kPersistentSceneName, -1);
   persistentScene_->loaded_ = true;
   activeScene_ = &CreateScene("Untitled", -1);
@@ -587,73 +585,84 @@ void Engine::ProcessSceneLoads() {
   std::vector<std::shared_ptr<AsyncOperation::State>> ops = std::move(sceneOps_);
   sceneOps_.clear();
   for (auto& op : ops) {
-    const bool sync = op->sync;
-    if (op->unload) {
-      // Only a loaded scene: one still staged belongs to its pending load.
-      Scene* s = nullptr;
-      for (auto& candidate : scenes_) {
-        if (candidate->name_ == op->sceneName && candidate->loaded_ &&
-            candidate.get() != persistentScene_) {
-          s = candidate.get();
-          break;
-        }
-      }
-      if (s) {
-        UnloadScene(*s);
-        RemoveSceneIfEmpty(*s);
-      } else {
-        Log::Error("Scene '{}' cannot be unloaded: it is not loaded", op->sceneName);
-        op->failed = true;
-      }
-      op->progress = 1.f;
-      op->done = true;
-      if (op->completed) op->completed(AsyncOperation(op));
-      continue;
+    if (AdvanceSceneOp(*op)) {
+      FinishSceneOp(op);
+    } else {
+      sceneOps_.push_back(op);
     }
-    if (op->stagedScene == nullptr) {
-      if (!op->failed) {
-        Scene& staged =
-            CreateScene(op->sceneName, SceneManager::GetBuildIndexByName(op->sceneName));
-        staged.loaded_ = false;
-        if (!SceneManager::LoadContent(op->sceneName, staged)) {
-          op->failed = true;
-          while (!staged.roots_.empty()) TearDownObject(*staged.roots_.back());
-          std::erase_if(scenes_, [&](const auto& s) { return s.get() == &staged; });
-        } else {
-          op->stagedScene = &staged;
-        }
-      }
-      if (op->failed) {
-        op->progress = 1.f;
-        op->done = true;
-        if (op->completed) op->completed(AsyncOperation(op));
-        continue;
-      }
-      op->progress = 0.9f;
-      if (!sync) {
-        sceneOps_.push_back(op);
-        continue;
-      }
-    }
-    Scene& scene = *op->stagedScene;
-    if (op->mode == LoadSceneMode::Single) {
-      // Loaded scenes only: a scene another operation has staged is still owed to it.
-      std::vector<Scene*> old;
-      for (auto& s : scenes_) {
-        if (s.get() != persistentScene_ && s.get() != &scene && s->loaded_) old.push_back(s.get());
-      }
-      for (Scene* s : old) UnloadScene(*s);
-      std::erase_if(scenes_, [&](const auto& s) {
-        return std::find(old.begin(), old.end(), s.get()) != old.end();
-      });
-      activeScene_ = &scene;
-    }
-    ActivateScene(scene);
-    op->progress = 1.f;
-    op->done = true;
-    SceneManager::sceneLoaded().Emit(scene, op->mode);
-    if (op->completed) op->completed(AsyncOperation(op));
   }
+}
+
+bool Engine::AdvanceSceneOp(AsyncOperation::State& op) {
+  if (op.unload) {
+    UnloadNamedScene(op);
+    return true;
+  }
+  if (op.stagedScene == nullptr && !op.failed) {
+    StageScene(op);
+    // An asynchronous load shows its progress and activates a frame later.
+    if (!op.failed && !op.sync) {
+      op.progress = 0.9f;
+      return false;
+    }
+  }
+  if (!op.failed) ActivateStagedScene(op);
+  return true;
+}
+
+void Engine::UnloadNamedScene(AsyncOperation::State& op) {
+  // Only a loaded scene: one still staged belongs to its pending load.
+  Scene* s = nullptr;
+  for (auto& candidate : scenes_) {
+    if (candidate->name_ == op.sceneName && candidate->loaded_ &&
+        candidate.get() != persistentScene_) {
+      s = candidate.get();
+      break;
+    }
+  }
+  if (!s) {
+    Log::Error("Scene '{}' cannot be unloaded: it is not loaded", op.sceneName);
+    op.failed = true;
+    return;
+  }
+  UnloadScene(*s);
+  RemoveSceneIfEmpty(*s);
+}
+
+void Engine::StageScene(AsyncOperation::State& op) {
+  Scene& staged = CreateScene(op.sceneName, SceneManager::GetBuildIndexByName(op.sceneName));
+  staged.loaded_ = false;
+  if (SceneManager::LoadContent(op.sceneName, staged)) {
+    op.stagedScene = &staged;
+    return;
+  }
+  op.failed = true;
+  while (!staged.roots_.empty()) TearDownObject(*staged.roots_.back());
+  std::erase_if(scenes_, [&](const auto& s) { return s.get() == &staged; });
+}
+
+void Engine::ActivateStagedScene(AsyncOperation::State& op) {
+  Scene& scene = *op.stagedScene;
+  if (op.mode == LoadSceneMode::Single) {
+    // Loaded scenes only: a scene another operation has staged is still owed to it.
+    std::vector<Scene*> old;
+    for (auto& s : scenes_) {
+      if (s.get() != persistentScene_ && s.get() != &scene && s->loaded_) old.push_back(s.get());
+    }
+    for (Scene* s : old) UnloadScene(*s);
+    std::erase_if(scenes_, [&](const auto& s) {
+      return std::find(old.begin(), old.end(), s.get()) != old.end();
+    });
+    activeScene_ = &scene;
+  }
+  ActivateScene(scene);
+}
+
+void Engine::FinishSceneOp(const std::shared_ptr<AsyncOperation::State>& op) {
+  op->progress = 1.f;
+  op->done = true;
+  if (!op->unload && !op->failed) SceneManager::sceneLoaded().Emit(*op->stagedScene, op->mode);
+  if (op->completed) op->completed(AsyncOperation(op));
 }
 
 }  // namespace engine

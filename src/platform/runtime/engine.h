@@ -18,7 +18,7 @@
 #include <typeindex>
 #include <vector>
 
-#include "platform/app/application.h"
+#include "platform/runtime/folders.h"
 #include "platform/runtime/routine.h"
 #include "platform/runtime/time.h"
 #include "platform/scene/object.h"
@@ -52,8 +52,8 @@ class EngineSystem {
 struct EngineConfig {
   /// Null: a manual clock the caller advances (tests, headless runs).
   std::unique_ptr<Clock> clock;
-  std::filesystem::path contentDir = Application::DefaultContentDir();
-  /// Empty: keep the application's current data folder.
+  std::filesystem::path contentDir = Folders::DefaultContentDir();
+  /// Empty: keep the current data folder (Folders::dataDir).
   std::filesystem::path dataDir;
   std::uint64_t seed = 0;
 };
@@ -175,6 +175,13 @@ class Engine {
   void TearDownComponent(Component& c);
   void ProcessDestroys();
   void ProcessSceneLoads();
+  // One step of a scene operation this frame; false while it waits for the next frame.
+  bool AdvanceSceneOp(AsyncOperation::State& op);
+  void UnloadNamedScene(AsyncOperation::State& op);
+  void StageScene(AsyncOperation::State& op);
+  void ActivateStagedScene(AsyncOperation::State& op);
+  // Every operation ends here: done, the scene's own event if it loaded, then its callback.
+  void FinishSceneOp(const std::shared_ptr<AsyncOperation::State>& op);
   void UnloadScene(Scene& scene);
   void RemoveSceneIfEmpty(Scene& scene);
   static void CollectPostOrder(GameObject& go, std::vector<GameObject*>& out);

@@ -1,10 +1,17 @@
 #include "platform/scene/game_object.h"
 
-#include "platform/content/type_registry.h"
 #include "platform/runtime/engine.h"
-#include "platform/runtime/log.h"
 
 namespace engine {
+namespace {
+detail::TypeRegistryHooks gTypeRegistry;
+}  // namespace
+
+void detail::InstallTypeRegistryHooks(const TypeRegistryHooks& hooks) { gTypeRegistry = hooks; }
+
+const TypeInfo* detail::RegisteredTypeInfo(std::uint32_t typeKey) {
+  return gTypeRegistry.find ? gTypeRegistry.find(typeKey) : nullptr;
+}
 
 GameObject::GameObject() {
   transform_ = new Transform();
@@ -43,16 +50,13 @@ void GameObject::Adopt(Component* c, std::uint32_t typeKey, const TypeInfo* info
 }
 
 Component* GameObject::AddComponent(const TypeInfo& type) {
-  if (!type.create) {
-    Log::Error("Type {} cannot be added as a component", type.name);
-    return nullptr;
-  }
-  return type.create(*this);
+  // A TypeInfo comes from the registry, so its hooks are installed.
+  return gTypeRegistry.addComponent(*this, type);
 }
 
 Component* GameObject::GetComponent(const TypeInfo& type) const {
   for (Component* c : components_) {
-    if (type.IsInstance(*c)) return c;
+    if (gTypeRegistry.isInstance(type, *c)) return c;
   }
   return nullptr;
 }

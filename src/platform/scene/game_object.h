@@ -82,8 +82,18 @@ class GameObject final : public Object {
 };
 
 namespace detail {
+/// The content module's type registry as the scene graph sees it. The registry installs these when
+/// the program starts, so that the scene graph needs nothing above it; until then no type is known.
+struct TypeRegistryHooks {
+  /// The registered type of a type key; null when it has none.
+  const TypeInfo* (*find)(std::uint32_t typeKey) = nullptr;
+  /// Adds a component of a registered type; null (with an error) when it cannot be added.
+  Component* (*addComponent)(GameObject& go, const TypeInfo& type) = nullptr;
+  bool (*isInstance)(const TypeInfo& type, const Component& c) = nullptr;
+};
+void InstallTypeRegistryHooks(const TypeRegistryHooks& hooks);
 const TypeInfo* RegisteredTypeInfo(std::uint32_t typeKey);
-}
+}  // namespace detail
 
 template <class T>
 T* GameObject::AddComponent() {

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/serial/result.h"
+#include "platform/runtime/result.h"
 
 namespace engine::serial {
 

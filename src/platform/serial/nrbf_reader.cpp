@@ -751,13 +751,13 @@ class GraphReader {
 
 }  // namespace
 
-serial::Result<Object> Read(std::span<const std::uint8_t> bytes, const ReadOptions& options) {
+Result<Object> Read(std::span<const std::uint8_t> bytes, const ReadOptions& options) {
   try {
     return GraphReader(bytes, options).Run();
   } catch (const Failure& f) {
-    return serial::Error{"nrbf read: " + f.message};
+    return Error{"nrbf read: " + f.message};
   } catch (const std::bad_alloc&) {
-    return serial::Error{"nrbf read: out of memory"};
+    return Error{"nrbf read: out of memory"};
   }
 }
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/runtime/result.h"
 #include "platform/serial/nrbf_value.h"
-#include "platform/serial/result.h"
 
 namespace engine::nrbf {
 
@@ -24,6 +24,6 @@ struct ReadOptions {
 
 // The root must be a class instance. Multi-dimensional arrays, arrays with lower bounds and
 // remoting method records are refused, as are reference cycles.
-serial::Result<Object> Read(std::span<const std::uint8_t> bytes, const ReadOptions& options = {});
+Result<Object> Read(std::span<const std::uint8_t> bytes, const ReadOptions& options = {});
 
 }  // namespace engine::nrbf

@@ -513,11 +513,11 @@ class GraphWriter {
 
 }  // namespace
 
-serial::Result<std::vector<std::uint8_t>> Write(const Object& root, const WriteOptions& options) {
+Result<std::vector<std::uint8_t>> Write(const Object& root, const WriteOptions& options) {
   try {
     return GraphWriter(options).Run(root);
   } catch (const Failure& f) {
-    return serial::Error{"nrbf write: " + f.message};
+    return Error{"nrbf write: " + f.message};
   }
 }
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/result.h"
 #include "platform/serial/nrbf_value.h"
-#include "platform/serial/result.h"
 
 namespace engine::nrbf {
 
@@ -25,6 +25,6 @@ struct WriteOptions {
 // Fails on graphs .NET could not have written or our reader would refuse: reference cycles, depth
 // over the limit, empty or repeated names, text that is not UTF-8, items an array's element type
 // cannot hold, lone UTF-16 surrogates, malformed decimals.
-serial::Result<std::vector<std::uint8_t>> Write(const Object& root, const WriteOptions& options);
+Result<std::vector<std::uint8_t>> Write(const Object& root, const WriteOptions& options);
 
 }  // namespace engine::nrbf

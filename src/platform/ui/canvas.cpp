@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "platform/content/type_registry.h"
-#include "platform/input/screen.h"
-#include "platform/render/camera.h"
 #include "platform/scene/game_object.h"
 #include "platform/ui/event_system.h"
+#include "platform/view/camera.h"
+#include "platform/view/screen.h"
 
 namespace engine::ui {
 

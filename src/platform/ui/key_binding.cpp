@@ -9,7 +9,6 @@
 
 #include "platform/content/type_registry.h"
 #include "platform/input/input.h"
-#include "platform/input/screen.h"
 #include "platform/runtime/engine.h"
 #include "platform/runtime/log.h"
 #include "platform/scene/game_object.h"
@@ -18,6 +17,7 @@
 #include "platform/ui/pointer_event.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
+#include "platform/view/screen.h"
 
 namespace engine::ui {
 

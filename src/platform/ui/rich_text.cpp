@@ -5,6 +5,8 @@
 #include <cctype>
 #include <optional>
 
+#include "platform/content/json_reader.h"
+
 namespace engine::ui {
 namespace {
 
@@ -44,25 +46,9 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-}
-
 std::optional<Color> ParseColor(std::string_view v) {
   if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
-  if (!v.empty() && v[0] == '#') {
-    if (v.size() != 7 && v.size() != 9) return std::nullopt;
-    std::array<float, 4> c{0, 0, 0, 1};
-    for (std::size_t i = 0; i + 1 < v.size(); i += 2) {
-      const int hi = HexDigit(v[i + 1]);
-      const int lo = i + 2 < v.size() ? HexDigit(v[i + 2]) : -1;
-      if (hi < 0 || lo < 0) return std::nullopt;
-      c[i / 2] = static_cast<float>(hi * 16 + lo) / 255.f;
-    }
-    return Color(c[0], c[1], c[2], c[3]);
-  }
+  if (!v.empty() && v[0] == '#') return json_reader::ParseHexColor(v);
   const std::string name = Lower(v);
   for (const auto& n : kNamedColors) {
     if (name == n.name) return n.color;

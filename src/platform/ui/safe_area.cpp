@@ -1,7 +1,7 @@
 #include "platform/ui/safe_area.h"
 
 #include "platform/content/type_registry.h"
-#include "platform/input/screen.h"
+#include "platform/view/screen.h"
 
 namespace engine::ui {
 

@@ -1,8 +1,8 @@
 #include "platform/ui/touch_only.h"
 
 #include "platform/content/type_registry.h"
-#include "platform/input/screen.h"
 #include "platform/scene/game_object.h"
+#include "platform/view/screen.h"
 
 namespace engine::ui {
 

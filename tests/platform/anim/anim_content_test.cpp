@@ -73,12 +73,11 @@ TEST_F(AnimTest, SceneAnimatorFieldsNameControllerAssets) {
   content.Clip("Idle", kClip);
   content.Controller("Hands", R"({"states": [{"name": "Idle", "clip": "Idle"}]})");
   content.Controller("Broken", R"({"states": [{"name": "Idle", "clip": "Missing"}]})");
-  std::string error;
-  ASSERT_TRUE(engine::Content::LoadSceneText(
+  auto loaded = engine::Content::LoadSceneText(
       R"({"objects": [{"id": "rig", "name": "Rig", "components": [{"type": "Animator",
           "fields": {"controller": "anim:Hands", "speed": 2, "applyRootMotion": false}}]}]})",
-      "Test.scene.json", world.engine().ActiveScene(), &error))
-      << error;
+      "Test.scene.json", world.engine().ActiveScene());
+  ASSERT_TRUE(loaded) << loaded.error().message;
   auto* rig = engine::GameObject::Find("Rig");
   ASSERT_NE(rig, nullptr);
   auto* a = rig->GetComponent<engine::Animator>();
@@ -88,10 +87,12 @@ TEST_F(AnimTest, SceneAnimatorFieldsNameControllerAssets) {
   world.Step(0.1);
   EXPECT_NEAR(a->normalizedTime(), 0.2f, 1e-5f);
 
-  EXPECT_FALSE(engine::Content::LoadSceneText(
+  auto bad = engine::Content::LoadSceneText(
       R"({"objects": [{"id": "bad", "name": "Bad", "components": [{"type": "Animator",
           "fields": {"controller": "anim:Broken"}}]}]})",
-      "Bad.scene.json", world.engine().ActiveScene(), &error));
+      "Bad.scene.json", world.engine().ActiveScene());
+  ASSERT_FALSE(bad);
+  const std::string& error = bad.error().message;
   EXPECT_NE(error.find("Bad.scene.json"), std::string::npos) << error;
   EXPECT_NE(error.find("controller"), std::string::npos) << error;
   EXPECT_NE(error.find("Broken.controller.json: states[0].clip"), std::string::npos) << error;
@@ -115,8 +116,9 @@ TEST_P(MalformedTest, GivesAnErrorNamingTheFileAndThePlace) {
     content.Clip("Bad", b.text);
   else
     content.Controller("Bad", b.text);
-  std::string error;
-  EXPECT_FALSE(engine::Content::LoadAsset(b.kind, "Bad", error));
+  auto bad = engine::Content::LoadAsset(b.kind, "Bad");
+  ASSERT_FALSE(bad);
+  const std::string& error = bad.error().message;
   const std::string file =
       (content.path() / "anim" / (clip ? "Bad.clip.json" : "Bad.controller.json")).string();
   EXPECT_EQ(error.rfind(file + ": ", 0), 0u) << error;
@@ -240,14 +242,14 @@ TEST_F(AnimTest, OverrideChainsLoadUpToSixteenSetsDeep) {
       content.Controller(std::string(c.prefix) + std::to_string(i),
                          R"({"base": ")" + base + R"("})");
     }
-    std::string error;
-    auto loaded = engine::Content::LoadAsset("anim", std::string(c.prefix) + "0", error);
-    EXPECT_EQ(loaded != nullptr, c.loads) << c.prefix << ": " << error;
-    if (c.loads) {
-      auto controller = std::static_pointer_cast<engine::AnimatorController>(loaded);
+    auto loaded = engine::Content::Load<engine::AnimatorController>(std::string(c.prefix) + "0");
+    EXPECT_EQ(loaded.ok(), c.loads) << c.prefix << ": " << (loaded ? "" : loaded.error().message);
+    if (loaded) {
+      const auto& controller = loaded.value();
       ASSERT_EQ(controller->states.size(), 1u) << c.prefix;
       EXPECT_EQ(controller->states[0].clip, LoadClip("Ok")) << c.prefix;
     } else {
+      const std::string& error = loaded.error().message;
       EXPECT_NE(error.find("override sets nest too deeply"), std::string::npos) << error;
     }
   }
@@ -277,9 +279,10 @@ TEST_F(AnimTest, StateBehaviourPrototypesCarryTheirContentFields) {
 
 TEST_F(AnimTest, AssetNamesCannotLeaveTheAnimFolder) {
   content.Write("secret.clip.json", kClip);
-  std::string error;
-  EXPECT_FALSE(engine::Content::LoadAsset("clip", "../secret", error));
-  EXPECT_NE(error.find("invalid asset name"), std::string::npos) << error;
+  auto secret = engine::Content::LoadAsset("clip", "../secret");
+  ASSERT_FALSE(secret);
+  EXPECT_NE(secret.error().message.find("invalid asset name"), std::string::npos)
+      << secret.error().message;
 }
 
 }  // namespace

@@ -41,16 +41,14 @@ class AnimTest : public ::testing::Test {
   engine::testing::World world{engine::testing::WorldOptions{.contentDir = content.path()}};
 
   std::shared_ptr<engine::AnimatorController> LoadController(const std::string& name) {
-    std::string error;
-    auto asset = engine::Content::LoadAsset("anim", name, error);
-    EXPECT_TRUE(asset) << error;
-    return std::static_pointer_cast<engine::AnimatorController>(asset);
+    auto asset = engine::Content::Load<engine::AnimatorController>(name);
+    EXPECT_TRUE(asset) << asset.error().message;
+    return asset ? asset.value() : nullptr;
   }
   std::shared_ptr<engine::AnimationClip> LoadClip(const std::string& name) {
-    std::string error;
-    auto asset = engine::Content::LoadAsset("clip", name, error);
-    EXPECT_TRUE(asset) << error;
-    return std::static_pointer_cast<engine::AnimationClip>(asset);
+    auto asset = engine::Content::Load<engine::AnimationClip>(name);
+    EXPECT_TRUE(asset) << asset.error().message;
+    return asset ? asset.value() : nullptr;
   }
   /// An animator on a new object, playing controller `name`.
   engine::Animator* MakeAnimator(const std::string& name, const std::string& object = "Rig") {

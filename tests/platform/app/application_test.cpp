@@ -44,4 +44,19 @@ TEST(OpenUrl, ANewEngineForgetsTheLinksOfTheLastOne) {
   EXPECT_TRUE(Application::openedUrls().empty());
 }
 
+// The runner stops on the request of its own engine only; a request made between two engines is
+// not carried into the next, while after the last one it still reads as made.
+TEST(Quit, ARequestLastsUntilTheNextEngineStarts) {
+  {
+    engine::testing::World world;
+    EXPECT_FALSE(Application::IsQuitRequested());
+    Application::Quit();
+    EXPECT_TRUE(Application::IsQuitRequested());
+  }
+  EXPECT_TRUE(Application::IsQuitRequested());
+  Application::Quit();
+  engine::testing::World world;
+  EXPECT_FALSE(Application::IsQuitRequested());
+}
+
 }  // namespace

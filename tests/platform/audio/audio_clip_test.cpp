@@ -110,9 +110,9 @@ TEST(AudioClipTest, BadToneDescriptionsAreRefusedWithTheReason) {
     const char* mention;
   };
   const Case cases[] = {
-      {"{", "not valid JSON"},
+      {"{", "invalid JSON: parse error at line 1, column 2"},
       {"[1, 2]", "expected a JSON object"},
-      {R"({"pitch": 2})", "unknown key \"pitch\""},
+      {R"({"pitch": 2})", "pitch: unknown key"},
       {R"({"waveform": "saw"})", "waveform"},
       {R"({"frequency": 0})", "frequency"},
       {R"({"frequency": 30000})", "half the sample rate"},
@@ -124,7 +124,7 @@ TEST(AudioClipTest, BadToneDescriptionsAreRefusedWithTheReason) {
       {R"({"sampleRate": 44100.5})", "sampleRate"},
       {R"({"seed": -1})", "seed"},
       {R"({"envelope": {"sustain": 2}})", "sustain"},
-      {R"({"envelope": {"hold": 1}})", "envelope.unknown key"},
+      {R"({"envelope": {"hold": 1}})", "envelope.hold: unknown key"},
       {R"({"envelope": 3})", "envelope"},
       {R"({"notes": []})", "notes"},
       {R"({"notes": [{"frequency": 440, "duration": 0.1}], "frequency": 300})", "either notes"},
@@ -297,8 +297,12 @@ class SoundAssetTest : public ::testing::Test {
   void Write(const std::string& rel, const std::string& text) {
     Write(rel, std::vector<std::uint8_t>(text.begin(), text.end()));
   }
+  // The clip, or null with `error` set: the cases below compare clips and read messages.
   std::shared_ptr<AudioClip> Load(const std::string& name, std::string& error) {
-    return std::static_pointer_cast<AudioClip>(engine::Content::LoadAsset("sound", name, error));
+    auto clip = engine::Content::Load<AudioClip>(name);
+    if (clip) return clip.value();
+    error = clip.error().message;
+    return nullptr;
   }
 
   engine::testing::TempDir dir;
@@ -354,15 +358,14 @@ TEST(ShippedSoundsTest, EveryShippedSoundLoads) {
     std::string name = entry.path().filename().string();
     name = name.substr(0, name.find('.'));
     SCOPED_TRACE(name);
-    std::string error;
-    auto clip =
-        std::static_pointer_cast<AudioClip>(engine::Content::LoadAsset("sound", name, error));
-    ASSERT_TRUE(clip) << error;
-    EXPECT_GT(clip->length(), 0.0);
+    auto clip = engine::Content::Load<AudioClip>(name);
+    ASSERT_TRUE(clip) << clip.error().message;
+    EXPECT_GT(clip.value()->length(), 0.0);
   }
-  std::string error;
-  EXPECT_TRUE(engine::Content::LoadAsset("sound", "Click", error)) << error;
-  EXPECT_TRUE(engine::Content::LoadAsset("sound", "TaskComplete", error)) << error;
+  for (const char* name : {"Click", "TaskComplete"}) {
+    auto clip = engine::Content::LoadAsset("sound", name);
+    EXPECT_TRUE(clip) << clip.error().message;
+  }
 }
 
 }  // namespace

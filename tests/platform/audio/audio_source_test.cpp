@@ -285,10 +285,9 @@ TEST_F(AudioTest, PlayOnAwakePlaysWhenFirstEnabledOnly) {
       "fields": {"clip": "sound:Click", "playOnAwake": false}}]},
     {"id": "c", "name": "Later", "active": false, "components": [{"type": "AudioSource",
       "fields": {"clip": "sound:Click"}}]}]})";
-  std::string error;
-  ASSERT_TRUE(engine::Content::LoadSceneText(scene, "speakers.scene.json",
-                                             *engine::SceneManager::GetActiveScene(), &error))
-      << error;
+  auto loaded = engine::Content::LoadSceneText(scene, "speakers.scene.json",
+                                               *engine::SceneManager::GetActiveScene());
+  ASSERT_TRUE(loaded) << loaded.error().message;
   world.Step();
   ASSERT_EQ(null().Playing().size(), 1u);
   const auto* chime = engine::GameObject::Find("Chime")->GetComponent<AudioSource>();

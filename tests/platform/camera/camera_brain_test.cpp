@@ -10,11 +10,11 @@
 
 #include "platform/camera/virtual_camera.h"
 #include "platform/physics/physics.h"
-#include "platform/render/camera.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/time.h"
 #include "platform/scene/destroy.h"
 #include "platform/scene/transform.h"
+#include "platform/view/camera.h"
 #include "support/expect.h"
 #include "support/world.h"
 

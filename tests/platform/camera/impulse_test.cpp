@@ -8,9 +8,9 @@
 
 #include "platform/camera/camera_brain.h"
 #include "platform/camera/virtual_camera.h"
-#include "platform/render/camera.h"
 #include "platform/runtime/time.h"
 #include "platform/scene/transform.h"
+#include "platform/view/camera.h"
 #include "support/world.h"
 
 namespace engine::testing {

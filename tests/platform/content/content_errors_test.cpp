@@ -95,6 +95,16 @@ std::vector<Case> Cases() {
        Faulty("", R"({"shade": "Plaid"})"),
        {"Ward/Bed", "Errors::Patient.shade", "Plaid"}},
       {"bad colour", Faulty("", R"({"tint": "#12345G"})"), {"Ward/Bed", "Errors::Patient.tint"}},
+      {"colour channel above 1",
+       Faulty("", R"({"tint": [2, 0, 0]})"),
+       {"Ward/Bed: Errors::Patient.tint: expected [r, g, b(, a)] in 0..1"}},
+      {"unknown component key",
+       R"({"objects": [{"name": "Bed", "components": [{"type": "Errors::Patient", "enable": true}]}]})",
+       {"Bed: Errors::Patient.enable: unknown key"}},
+      {"unknown key in a call",
+       Faulty("", R"({"onCall": [{"target": "#ok", "method": "Ping"},
+                                 {"target": "#ok", "method": "Ping", "delay": 1}]})"),
+       {"Ward/Bed: Errors::Patient.onCall[1].delay: unknown key"}},
       {"dangling reference",
        Faulty("", R"({"friend": "#ghost"})"),
        {"Ward/Bed", "Errors::Patient.friend", "dangling reference \"#ghost\""}},
@@ -152,8 +162,9 @@ TEST_F(ContentErrorTest, EveryFaultFailsTheWholeLoadAndNamesWhere) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.what);
     gAwakes = 0;
-    std::string error;
-    EXPECT_FALSE(engine::Content::LoadSceneText(c.text, "ward.scene.json", scene, &error));
+    auto loaded = engine::Content::LoadSceneText(c.text, "ward.scene.json", scene);
+    ASSERT_FALSE(loaded);
+    const std::string& error = loaded.error().message;
     EXPECT_EQ(error.rfind("ward.scene.json: ", 0), 0u) << error;
     for (const auto& m : c.mentions) EXPECT_NE(error.find(m), std::string::npos) << error;
     EXPECT_EQ(scene.rootCount(), 0);
@@ -164,11 +175,10 @@ TEST_F(ContentErrorTest, EveryFaultFailsTheWholeLoadAndNamesWhere) {
 
 TEST_F(ContentErrorTest, TheSameTextWithoutTheFaultLoads) {
   // Guards the table: its cases fail for the fault they name, not for the scaffolding.
-  std::string error;
-  ASSERT_TRUE(engine::Content::LoadSceneText(Faulty(R"(, "layer": 5)", R"({"peer": "#bed"})"),
-                                             "ward.scene.json",
-                                             *engine::SceneManager::GetActiveScene(), &error))
-      << error;
+  auto loaded =
+      engine::Content::LoadSceneText(Faulty(R"(, "layer": 5)", R"({"peer": "#bed"})"),
+                                     "ward.scene.json", *engine::SceneManager::GetActiveScene());
+  ASSERT_TRUE(loaded) << loaded.error().message;
   EXPECT_EQ(engine::SceneManager::GetActiveScene()->rootCount(), 2);
   EXPECT_EQ(gAwakes, 2);
   GameObject* bed = GameObject::Find("Ward/Bed");
@@ -177,13 +187,13 @@ TEST_F(ContentErrorTest, TheSameTextWithoutTheFaultLoads) {
 }
 
 TEST_F(ContentErrorTest, ATemplateWithAFaultIsNotMade) {
-  std::string error;
   const std::size_t liveBefore = engine::detail::gObjects.LiveCount();
-  GameObject* tpl = engine::Content::LoadPrefabText(
+  auto tpl = engine::Content::LoadPrefabText(
       R"({"name": "Kit", "children": [{"name": "Part", "components": [{"type": "Errors::Patient",
          "fields": {"count": 1.5}}]}]})",
-      "kit.prefab.json", &error);
-  EXPECT_EQ(tpl, nullptr);
+      "kit.prefab.json");
+  ASSERT_FALSE(tpl);
+  const std::string& error = tpl.error().message;
   EXPECT_NE(error.find("kit.prefab.json: Kit/Part: Errors::Patient.count"), std::string::npos)
       << error;
   EXPECT_EQ(engine::detail::gObjects.LiveCount(), liveBefore);

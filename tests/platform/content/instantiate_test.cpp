@@ -85,10 +85,9 @@ constexpr const char* kScene = R"({"objects": [
 class InstantiateTest : public engine::testing::WorldTest {
  protected:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(engine::Content::LoadSceneText(kScene, "copy.scene.json",
-                                               *engine::SceneManager::GetActiveScene(), &error))
-        << error;
+    auto loaded = engine::Content::LoadSceneText(kScene, "copy.scene.json",
+                                                 *engine::SceneManager::GetActiveScene());
+    ASSERT_TRUE(loaded) << loaded.error().message;
     arm = GameObject::Find("Arm");
     outside = GameObject::Find("Outside");
     ASSERT_NE(arm, nullptr);
@@ -232,12 +231,12 @@ TEST_F(InstantiateTest, ComponentOverloadReturnsTheMatchingCopy) {
 }
 
 TEST_F(InstantiateTest, TemplatesStayDormantAndCopiesWake) {
-  std::string error;
-  GameObject* tpl = engine::Content::LoadPrefabText(
+  auto loaded = engine::Content::LoadPrefabText(
       R"({"name": "Cast", "components": [{"type": "Copy::Splint", "fields": {"object": "#self",
           "strength": 3}}], "id": "self"})",
-      "cast.prefab.json", &error);
-  ASSERT_NE(tpl, nullptr) << error;
+      "cast.prefab.json");
+  ASSERT_TRUE(loaded) << loaded.error().message;
+  GameObject* tpl = loaded.value();
   EXPECT_FALSE(tpl->activeInHierarchy());
   EXPECT_EQ(tpl->scene(), nullptr);
   EXPECT_EQ(GameObject::Find("Cast"), nullptr);  // finders never see templates

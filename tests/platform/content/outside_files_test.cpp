@@ -45,8 +45,9 @@ TEST_F(OutsideFiles, AFifoInPlaceOfAnyAssetIsRefusedWithoutBlocking) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     Fifo(c.file);
-    std::string error;
-    EXPECT_FALSE(Content::LoadAsset(c.prefix, c.name, error));
+    auto loaded = Content::LoadAsset(c.prefix, c.name);
+    ASSERT_FALSE(loaded);
+    const std::string& error = loaded.error().message;
     EXPECT_NE(error.find(c.file), std::string::npos) << error;
     EXPECT_NE(error.find("is not a regular file (a FIFO)"), std::string::npos) << error;
   }

@@ -166,10 +166,9 @@ constexpr const char* kAllKinds = R"({
 class ReflectionTest : public engine::testing::WorldTest {
  protected:
   Chartist& LoadAllKinds() {
-    std::string error;
-    EXPECT_TRUE(engine::Content::LoadSceneText(kAllKinds, "kinds.scene.json",
-                                               *engine::SceneManager::GetActiveScene(), &error))
-        << error;
+    auto loaded = engine::Content::LoadSceneText(kAllKinds, "kinds.scene.json",
+                                                 *engine::SceneManager::GetActiveScene());
+    EXPECT_TRUE(loaded) << loaded.error().message;
     GameObject* main = GameObject::Find("Main");
     EXPECT_NE(main, nullptr);
     return *main->GetComponent<Chartist>();

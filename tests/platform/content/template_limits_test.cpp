@@ -62,10 +62,10 @@ TEST_F(TemplateLimits, TwoFoldTemplatesStopAtTheObjectLimitNamingTheTemplate) {
   // A scene is bounded the same way.
   std::string roots;
   for (int i = 0; i < 3; ++i) roots += std::string(i ? ", " : "") + R"({"prefab": "Twice8"})";
-  std::string error;
   Scene& scene = world.engine().ActiveScene();
-  EXPECT_FALSE(
-      Content::LoadSceneText(R"({"objects": [)" + roots + "]}", "Wide.scene.json", scene, &error));
+  auto loaded = Content::LoadSceneText(R"({"objects": [)" + roots + "]}", "Wide.scene.json", scene);
+  ASSERT_FALSE(loaded);
+  const std::string& error = loaded.error().message;
   EXPECT_NE(error.find("Wide.scene.json"), std::string::npos) << error;
   EXPECT_NE(error.find("makes more than 1000 objects with template \"Twice8\""), std::string::npos)
       << error;

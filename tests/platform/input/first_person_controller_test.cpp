@@ -5,8 +5,8 @@
 #include "platform/input/first_person_controller.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
-#include "platform/render/camera.h"
 #include "platform/runtime/time.h"
+#include "platform/view/camera.h"
 #include "support/world.h"
 
 namespace engine::testing {

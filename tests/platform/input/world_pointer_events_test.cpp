@@ -6,7 +6,7 @@
 #include "platform/input/input.h"
 #include "platform/input/world_pointer_events.h"
 #include "platform/physics/physics.h"
-#include "platform/render/camera.h"
+#include "platform/view/camera.h"
 #include "support/world.h"
 
 namespace engine::testing {

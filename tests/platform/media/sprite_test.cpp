@@ -20,8 +20,12 @@ class SpriteTest : public ::testing::Test {
     std::filesystem::create_directories((dir.path() / rel).parent_path());
     std::ofstream(dir.path() / rel) << text;
   }
+  // The sprite, or null with `error` set: the cases below compare sprites and read messages.
   std::shared_ptr<Sprite> Load(const std::string& name, std::string& error) {
-    return std::static_pointer_cast<Sprite>(engine::Content::LoadAsset("sprite", name, error));
+    auto sprite = engine::Content::Load<Sprite>(name);
+    if (sprite) return sprite.value();
+    error = sprite.error().message;
+    return nullptr;
   }
 
   engine::testing::TempDir dir;
@@ -42,9 +46,9 @@ TEST_F(SpriteTest, DescriptionsCutARectOutOfTheirTexture) {
   EXPECT_EQ(sprite->border, engine::Vec4(4, 4, 4, 4));
   EXPECT_EQ(sprite->uv(), engine::Vec4(0.25f, 0.25f, 0.75f, 0.75f));
   EXPECT_EQ(sprite->size(), engine::Vec2(1, 0.5f));
-  std::string e2;
-  EXPECT_EQ(sprite->texture,
-            std::static_pointer_cast<Texture>(engine::Content::LoadAsset("tex", "Atlas", e2)))
+  auto atlas = engine::Content::Load<Texture>("Atlas");
+  ASSERT_TRUE(atlas) << atlas.error().message;
+  EXPECT_EQ(sprite->texture, atlas.value())
       << "sprites share their texture through the content cache";
 }
 

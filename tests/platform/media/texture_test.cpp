@@ -151,8 +151,8 @@ TEST_F(TextureTest, SolidDescriptionsGiveOneColour) {
     }
   }
   const char* bad[][2] = {
-      {"{", "not valid JSON"},
-      {R"({"colour": [1, 1, 1]})", "unknown key"},
+      {"{", "invalid JSON: parse error at line 1, column 2"},
+      {R"({"colour": [1, 1, 1]})", "colour: unknown key"},
       {R"({"color": [2, 0, 0]})", "color"},
       {R"({"color": "#12345"})", "color"},
       {R"({"color": "#gg0000"})", "color"},
@@ -160,7 +160,7 @@ TEST_F(TextureTest, SolidDescriptionsGiveOneColour) {
       {R"({"width": 1.5})", "width: expected an integer"},
       {R"({"width": 9000})", "per side"},
       {R"({"width": 8000, "height": 8000})", "needs more than"},
-      {R"({"height": 18446744073709551615})", "empty"},
+      {R"({"height": 18446744073709551615})", "height: integer out of range"},
   };
   for (const auto& [text, mention] : bad) {
     SCOPED_TRACE(text);
@@ -191,8 +191,11 @@ TEST_F(TextureTest, TexAssetsComeFromPngOrDescriptionFiles) {
   WriteText("textures/Broken.png", "not a png");
   WriteText("textures/Wrong.tex.json", R"({"color": 7})");
   engine::testing::World world({.contentDir = dir.path()});
-  auto load = [](const std::string& name, std::string& error) {
-    return std::static_pointer_cast<Texture>(engine::Content::LoadAsset("tex", name, error));
+  auto load = [](const std::string& name, std::string& error) -> std::shared_ptr<Texture> {
+    auto tex = engine::Content::Load<Texture>(name);
+    if (tex) return tex.value();
+    error = tex.error().message;
+    return nullptr;
   };
   std::string error;
   auto leaf = load("Leaf", error);

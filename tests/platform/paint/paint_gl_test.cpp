@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/input/screen.h"
 #include "platform/paint/paint.h"
-#include "platform/render/camera.h"
 #include "platform/render/mesh_filter.h"
 #include "platform/render/offscreen_backend.h"
 #include "platform/render/render_system.h"
 #include "platform/render/renderer.h"
+#include "platform/view/camera.h"
+#include "platform/view/screen.h"
 #include "support/world.h"
 
 namespace engine {
@@ -20,11 +20,10 @@ constexpr int kW = 160, kH = 160;
 class PaintOnScreen : public testing::WorldTest {
  protected:
   void SetUp() override {
-    std::string error;
-    auto backend = render::OffscreenBackend::Create(kW, kH, error);
-    if (!backend) GTEST_SKIP() << "no OpenGL context on this machine: " << error;
-    backend_ = backend.get();
-    render::RenderSystem::Get().SetBackend(std::move(backend));
+    auto backend = render::OffscreenBackend::Create(kW, kH);
+    if (!backend) GTEST_SKIP() << "no OpenGL context on this machine: " << backend.error().message;
+    backend_ = backend.value().get();
+    render::RenderSystem::Get().SetBackend(std::move(backend.value()));
     render::RenderSystem::Get().clearColor = Color(0, 0, 1, 1);
     Screen::SetResolution(kW, kH);
     auto* cam = world.Add<Camera>("Main Camera");

@@ -5,8 +5,6 @@
 
 #include <cmath>
 
-#include "platform/input/screen.h"
-#include "platform/render/camera.h"
 #include "platform/render/gl_context.h"
 #include "platform/render/line_renderer.h"
 #include "platform/render/mesh_filter.h"
@@ -18,6 +16,8 @@
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
+#include "platform/view/camera.h"
+#include "platform/view/screen.h"
 #include "support/world.h"
 
 namespace engine {
@@ -32,11 +32,10 @@ struct Rgba {
 class GlScene : public testing::WorldTest {
  protected:
   void SetUp() override {
-    std::string error;
-    auto backend = render::OffscreenBackend::Create(kW, kH, error);
-    if (!backend) GTEST_SKIP() << "no OpenGL context on this machine: " << error;
-    backend_ = backend.get();
-    render::RenderSystem::Get().SetBackend(std::move(backend));
+    auto backend = render::OffscreenBackend::Create(kW, kH);
+    if (!backend) GTEST_SKIP() << "no OpenGL context on this machine: " << backend.error().message;
+    backend_ = backend.value().get();
+    render::RenderSystem::Get().SetBackend(std::move(backend.value()));
     render::RenderSystem::Get().clearColor = Color(0, 0, 0, 1);
     render::RenderSystem::Get().ambientLight = Color(0.2f, 0.2f, 0.2f, 1);
     Screen::SetResolution(kW, kH);
@@ -223,13 +222,14 @@ TEST_F(GlScene, ALayerCameraShowsWhatTheBodyHides) {
 
 TEST(GlFiles, WritesPngsAndRejectsBadPictures) {
   testing::TempDir dir;
-  std::string error;
   const std::vector<std::uint8_t> px(4 * 2 * 4, 200);
-  EXPECT_TRUE(render::WritePng((dir.path() / "a.png").string(), 4, 2, px, error)) << error;
+  auto written = render::WritePng((dir.path() / "a.png").string(), 4, 2, px);
+  EXPECT_TRUE(written) << written.error().message;
   EXPECT_GT(std::filesystem::file_size(dir.path() / "a.png"), 0u);
-  EXPECT_FALSE(render::WritePng((dir.path() / "b.png").string(), 5, 2, px, error));
-  EXPECT_FALSE(render::WritePng((dir.path() / "no" / "such" / "c.png").string(), 4, 2, px, error));
-  EXPECT_NE(error.find("c.png"), std::string::npos);
+  EXPECT_FALSE(render::WritePng((dir.path() / "b.png").string(), 5, 2, px));
+  auto nowhere = render::WritePng((dir.path() / "no" / "such" / "c.png").string(), 4, 2, px);
+  ASSERT_FALSE(nowhere);
+  EXPECT_NE(nowhere.error().message.find("c.png"), std::string::npos);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/anim/anim.h"
-#include "platform/render/camera.h"
 #include "platform/render/line_renderer.h"
 #include "platform/render/mesh_filter.h"
 #include "platform/render/outline.h"
@@ -11,6 +10,7 @@
 #include "platform/render/render_system.h"
 #include "platform/render/skinned_mesh_renderer.h"
 #include "platform/runtime/random.h"
+#include "platform/view/camera.h"
 #include "support/world.h"
 
 namespace engine {
@@ -90,10 +90,9 @@ TEST(ObjMeshes, IndicesOutOfRangeAreCheckedWithoutOverflow) {
 
 TEST(ObjMeshes, ContentModelsBringTheirBlendShapes) {
   World world;
-  std::string error;
-  auto asset = Content::LoadAsset(Mesh::kAssetPrefix, "Pear", error);
-  ASSERT_TRUE(asset) << error;
-  auto pear = std::static_pointer_cast<Mesh>(asset);
+  auto asset = Content::Load<Mesh>("Pear");
+  ASSERT_TRUE(asset) << asset.error().message;
+  const auto& pear = asset.value();
   ASSERT_EQ(pear->GetBlendShapeIndex("Squash"), 0);
   EXPECT_EQ(pear->GetBlendShapeIndex("Stretch"), -1);
   const auto top = std::max_element(pear->vertices.begin(), pear->vertices.end(),
@@ -101,8 +100,9 @@ TEST(ObjMeshes, ContentModelsBringTheirBlendShapes) {
                    pear->vertices.begin();
   const auto blended = pear->BlendedVertices({50.f});
   EXPECT_NEAR(blended[static_cast<std::size_t>(top)].y, 0.9f, 1e-4f);
-  EXPECT_FALSE(Content::LoadAsset(Mesh::kAssetPrefix, "NoSuchModel", error));
-  EXPECT_NE(error.find("NoSuchModel"), std::string::npos);
+  auto missing = Content::LoadAsset(Mesh::kAssetPrefix, "NoSuchModel");
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().message.find("NoSuchModel"), std::string::npos);
 }
 
 TEST(Materials, FilesShaderDefaultsAndErrors) {
@@ -147,9 +147,9 @@ TEST(Materials, FilesShaderDefaultsAndErrors) {
 }
 
 TEST_F(WorldTest, RendererMaterialIsItsOwnCopyOnFirstUseAndSharedMaterialIsNot) {
-  std::string error;
-  auto red = std::static_pointer_cast<Material>(Content::LoadAsset("mat", "CheckRed", error));
-  ASSERT_TRUE(red) << error;
+  auto loaded = Content::Load<Material>("CheckRed");
+  ASSERT_TRUE(loaded) << loaded.error().message;
+  const auto& red = loaded.value();
   auto* a = world.Add<MeshRenderer>("A");
   auto* b = world.Add<MeshRenderer>("B");
   a->SetSharedMaterial(red);

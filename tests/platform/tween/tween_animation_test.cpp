@@ -34,10 +34,9 @@ constexpr const char* kScene = R"({"objects": [
 class TweenAnimationTest : public TweenTest {
  protected:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(engine::Content::LoadSceneText(kScene, "doors.scene.json",
-                                               *engine::SceneManager::GetActiveScene(), &error))
-        << error;
+    auto loaded = engine::Content::LoadSceneText(kScene, "doors.scene.json",
+                                                 *engine::SceneManager::GetActiveScene());
+    ASSERT_TRUE(loaded) << loaded.error().message;
   }
   static engine::Transform& Named(const char* name) {
     return *engine::GameObject::Find(name)->transform();

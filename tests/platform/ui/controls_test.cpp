@@ -37,10 +37,8 @@ TEST_F(UiTest, FillAmountFromContentReadsClamped) {
   const char* scene = R"({"objects": [{"id": "c", "name": "C", "components": [{"type": "Canvas"}],
     "children": [{"id": "f", "name": "Fill", "components": [
       {"type": "Image", "fields": {"type": "Filled", "fillMethod": "Vertical", "fillAmount": 3}}]}]}]})";
-  std::string error;
-  ASSERT_TRUE(
-      Content::LoadSceneText(scene, "hud.scene.json", *SceneManager::GetActiveScene(), &error))
-      << error;
+  auto loaded = Content::LoadSceneText(scene, "hud.scene.json", *SceneManager::GetActiveScene());
+  ASSERT_TRUE(loaded) << loaded.error().message;
   auto* image = GameObject::Find("C/Fill")->GetComponent<Image>();
   EXPECT_EQ(image->fillAmount(), 1.f);
   EXPECT_EQ(image->fillMethod, FillMethod::Vertical);

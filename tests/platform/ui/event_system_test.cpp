@@ -8,7 +8,7 @@
 #include "platform/content/type_registry.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
-#include "platform/render/camera.h"
+#include "platform/view/camera.h"
 #include "ui_test_util.h"
 
 namespace engine::ui::testing {
@@ -295,10 +295,8 @@ TEST_F(UiTest, RemoveAllListenersKeepsTheSceneConfiguredClick) {
           "anchoredPosition": [300, 200], "sizeDelta": [160, 80]}},
         {"type": "Image", "fields": {"color": [1, 0, 0, 1]}},
         {"type": "Button", "fields": {"onClick": [{"target": "#counter", "method": "Count"}]}}]}]}]})";
-  std::string error;
-  ASSERT_TRUE(
-      Content::LoadSceneText(scene, "menu.scene.json", *SceneManager::GetActiveScene(), &error))
-      << error;
+  auto loaded = Content::LoadSceneText(scene, "menu.scene.json", *SceneManager::GetActiveScene());
+  ASSERT_TRUE(loaded) << loaded.error().message;
   world.Step();
   auto* play = GameObject::Find("Menu/Play")->GetComponent<Button>();
   auto* counter = GameObject::Find("Counter")->GetComponent<ClickCounter>();
@@ -326,10 +324,8 @@ TEST_F(UiTest, EventTriggerEntriesFromContentCallTheirTargetsPerEventType) {
           {"eventID": "PointerDown", "callback": [{"target": "#counter", "method": "Count"}]},
           {"eventID": "PointerClick", "callback": [{"target": "#counter", "method": "Count"},
                                                    {"target": "#counter", "method": "Count"}]}]}}]}]}]})";
-  std::string error;
-  ASSERT_TRUE(
-      Content::LoadSceneText(scene, "hud.scene.json", *SceneManager::GetActiveScene(), &error))
-      << error;
+  auto loaded = Content::LoadSceneText(scene, "hud.scene.json", *SceneManager::GetActiveScene());
+  ASSERT_TRUE(loaded) << loaded.error().message;
   world.Step();
   auto* pad = GameObject::Find("Hud/Pad")->GetComponent<EventTrigger>();
   auto* counter = GameObject::Find("Counter")->GetComponent<ClickCounter>();

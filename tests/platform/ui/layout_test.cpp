@@ -126,10 +126,8 @@ TEST_F(UiTest, NestedRectsAndOffsetsFromContentResolveAgainstTheirParents) {
       "children": [{"id": "k", "name": "Corner", "components": [{"type": "RectTransform",
         "fields": {"anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0],
                    "anchoredPosition": [5, 5], "sizeDelta": [10, 10]}}]}]}]}]})";
-  std::string error;
-  ASSERT_TRUE(
-      Content::LoadSceneText(scene, "rects.scene.json", *SceneManager::GetActiveScene(), &error))
-      << error;
+  auto loaded = Content::LoadSceneText(scene, "rects.scene.json", *SceneManager::GetActiveScene());
+  ASSERT_TRUE(loaded) << loaded.error().message;
   auto* panel = GameObject::Find("C/Panel")->GetComponent<RectTransform>();
   auto* corner = GameObject::Find("C/Panel/Corner")->GetComponent<RectTransform>();
   EXPECT_EQ(panel->canvasRect(), (Rect{100, 100, 1720, 880}));

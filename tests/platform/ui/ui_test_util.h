@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform/input/input_injector.h"
-#include "platform/input/screen.h"
 #include "platform/ui/ui.h"
+#include "platform/view/screen.h"
 #include "support/world.h"
 
 namespace engine::ui {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/input/screen.h"
+#include "platform/view/screen.h"
 #include "support/world.h"
 
 namespace engine::testing {
@@ -30,6 +30,24 @@ TEST_F(WorldTest, ProfilesSetSizeDpiAndSafeArea) {
   }
   EXPECT_FALSE(Screen::ApplyProfile("watch"));
   EXPECT_EQ(Screen::profileName(), "desktop");
+}
+
+// The screen belongs to its engine: a phone set up in one run is gone in the next, and reading
+// with no engine at all gives the desktop.
+TEST(Screen, EachEngineStartsOnTheDesktop) {
+  {
+    World world;
+    ASSERT_TRUE(Screen::ApplyProfile("phone"));
+    Screen::SetOrientation(ScreenOrientation::Portrait);
+    Screen::SetSleepTimeout(SleepTimeout::NeverSleep);
+  }
+  EXPECT_EQ(Screen::profileName(), "desktop");
+  World world;
+  EXPECT_EQ(Screen::profileName(), "desktop");
+  EXPECT_EQ(Screen::width(), 1920);
+  EXPECT_EQ(Screen::height(), 1080);
+  EXPECT_EQ(Screen::orientation(), ScreenOrientation::LandscapeLeft);
+  EXPECT_EQ(Screen::sleepTimeout(), SleepTimeout::SystemSetting);
 }
 
 TEST_F(WorldTest, TurningThePhoneMovesTheNotch) {

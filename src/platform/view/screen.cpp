@@ -1,23 +1,42 @@
-#include "platform/input/screen.h"
+#include "platform/view/screen.h"
 
 #include <algorithm>
 
-#include "platform/input/input_system.h"
+#include "platform/runtime/engine.h"
 
 namespace engine {
 namespace {
 
-using detail::InputSystem;
-using detail::ScreenState;
-
-const ScreenState& Read() {
-  static const ScreenState kDesktop{detail::DesktopProfile(), ScreenOrientation::LandscapeLeft,
-                                    SleepTimeout::SystemSetting};
-  InputSystem* s = InputSystem::Find();
-  return s ? s->screen() : kDesktop;
+ScreenProfile DesktopProfile() {
+  ScreenProfile p;
+  p.name = "desktop";
+  return p;
 }
 
-ScreenState& Write() { return InputSystem::Get().screen(); }
+bool IsPortrait(ScreenOrientation o) {
+  return o == ScreenOrientation::Portrait || o == ScreenOrientation::PortraitUpsideDown;
+}
+
+struct ScreenState {
+  ScreenProfile profile = DesktopProfile();
+  ScreenOrientation orientation = ScreenOrientation::LandscapeLeft;
+  int sleepTimeout = SleepTimeout::SystemSetting;
+};
+
+// Holds this engine's screen; it takes no part in the frame.
+class ScreenSystem final : public EngineSystem {
+ public:
+  static constexpr int kOrder = 0;
+  ScreenState state;
+};
+
+const ScreenState& Read() {
+  static const ScreenState kDesktop;
+  auto* s = Engine::HasCurrent() ? Engine::Current().FindSystem<ScreenSystem>() : nullptr;
+  return s ? s->state : kDesktop;
+}
+
+ScreenState& Write() { return Engine::Current().System<ScreenSystem>().state; }
 
 ScreenProfile PhoneProfile() {
   ScreenProfile p;
@@ -61,12 +80,12 @@ Insets Turned(const ScreenProfile& p, ScreenOrientation o) {
 
 int Screen::width() {
   const ScreenState& s = Read();
-  return detail::IsPortrait(s.orientation) ? s.profile.portraitWidth : s.profile.portraitHeight;
+  return IsPortrait(s.orientation) ? s.profile.portraitWidth : s.profile.portraitHeight;
 }
 
 int Screen::height() {
   const ScreenState& s = Read();
-  return detail::IsPortrait(s.orientation) ? s.profile.portraitHeight : s.profile.portraitWidth;
+  return IsPortrait(s.orientation) ? s.profile.portraitHeight : s.profile.portraitWidth;
 }
 
 float Screen::dpi() { return Read().profile.dpi; }
@@ -87,7 +106,7 @@ std::string Screen::profileName() { return Read().profile.name; }
 
 bool Screen::ApplyProfile(std::string_view name) {
   if (name == "desktop") {
-    ApplyProfile(detail::DesktopProfile());
+    ApplyProfile(DesktopProfile());
   } else if (name == "phone") {
     ApplyProfile(PhoneProfile());
   } else if (name == "tablet") {
@@ -108,7 +127,7 @@ void Screen::ApplyProfile(const ScreenProfile& profile) {
 
 void Screen::SetResolution(int width, int height) {
   ScreenState& s = Write();
-  const bool portrait = detail::IsPortrait(s.orientation);
+  const bool portrait = IsPortrait(s.orientation);
   s.profile.portraitWidth = std::max(1, portrait ? width : height);
   s.profile.portraitHeight = std::max(1, portrait ? height : width);
 }

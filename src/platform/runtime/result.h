@@ -1,12 +1,13 @@
 #pragma once
-// A value or an error message, for operations on files and untrusted bytes that fail as a matter
-// of course and whose callers must look.
+// A value or an error message: the engine's one way to report an operation that fails as a matter
+// of course (files, untrusted bytes, devices, GL contexts) and whose caller must look.
 
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
-namespace engine::serial {
+namespace engine {
 
 struct Error {
   std::string message;
@@ -17,6 +18,10 @@ class [[nodiscard]] Result {
  public:
   Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}      // NOLINT: implicit
   Result(Error error) : state_(std::in_place_index<1>, std::move(error)) {}  // NOLINT: implicit
+  // A result of a convertible type passes on as it is: a loader of textures is a loader of assets.
+  template <typename U>
+  requires(!std::is_same_v<U, T> && std::is_convertible_v<U, T>) Result(Result<U> other)
+      : state_(Take(std::move(other))) {}  // NOLINT: implicit
 
   bool ok() const { return state_.index() == 0; }
   explicit operator bool() const { return ok(); }
@@ -32,7 +37,14 @@ class [[nodiscard]] Result {
   const Error& error() const { return std::get<1>(state_); }
 
  private:
-  std::variant<T, Error> state_;
+  using State = std::variant<T, Error>;
+  template <typename U>
+  static State Take(Result<U>&& other) {
+    if (!other.ok()) return State(std::in_place_index<1>, other.error());
+    return State(std::in_place_index<0>, std::move(other).value());
+  }
+
+  State state_;
 };
 
 template <>
@@ -50,4 +62,4 @@ class [[nodiscard]] Result<void> {
   bool failed_ = false;
 };
 
-}  // namespace engine::serial
+}  // namespace engine

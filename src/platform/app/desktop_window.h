@@ -14,11 +14,12 @@
 
 #include "platform/input/key_code.h"
 #include "platform/render/gl_renderer.h"
+#include "platform/runtime/result.h"
 
 struct SDL_Window;
 union SDL_Event;
 
-namespace engine::render {
+namespace engine {
 
 struct Shortcut {
   KeyCode key = KeyCode::None;
@@ -28,9 +29,9 @@ struct Shortcut {
 
 class DesktopWindow {
  public:
-  /// Null with `error` set when no window with OpenGL 3.3 can be opened.
-  static std::unique_ptr<DesktopWindow> Open(const std::string& title, int width, int height,
-                                             std::string& error);
+  /// Fails when no window with OpenGL 3.3 can be opened.
+  static Result<std::unique_ptr<DesktopWindow>> Open(const std::string& title, int width,
+                                                     int height);
   ~DesktopWindow();
   DesktopWindow(const DesktopWindow&) = delete;
   DesktopWindow& operator=(const DesktopWindow&) = delete;
@@ -55,7 +56,7 @@ class DesktopWindow {
   SDL_Window* window() const { return window_; }
   void* glContext() const { return context_; }
   /// Hands the back end to the render system; the window keeps its size up to date.
-  std::unique_ptr<RenderBackend> TakeBackend();
+  std::unique_ptr<render::RenderBackend> TakeBackend();
 
  private:
   DesktopWindow() = default;
@@ -67,8 +68,8 @@ class DesktopWindow {
 
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
-  GlRenderer* gl_ = nullptr;
-  std::unique_ptr<GlRenderer> owned_;
+  render::GlRenderer* gl_ = nullptr;
+  std::unique_ptr<render::GlRenderer> owned_;
   std::vector<Shortcut> shortcuts_;
   bool vsync_ = false;
   bool minimised_ = false;
@@ -82,4 +83,4 @@ class DesktopWindow {
 /// The key of an SDL scancode (KeyCode::None for keys the game does not know).
 KeyCode KeyFromScancode(int scancode);
 
-}  // namespace engine::render
+}  // namespace engine

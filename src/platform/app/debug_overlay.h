@@ -8,7 +8,7 @@
 
 #include "platform/runtime/log.h"
 
-namespace engine::render {
+namespace engine {
 
 class DesktopWindow;
 
@@ -37,4 +37,4 @@ class DebugOverlay {
   bool visible_ = false;
 };
 
-}  // namespace engine::render
+}  // namespace engine

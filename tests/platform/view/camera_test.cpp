@@ -3,9 +3,9 @@
 #include <cmath>
 #include <string>
 
-#include "platform/input/screen.h"
 #include "platform/physics/physics.h"
-#include "platform/render/camera.h"
+#include "platform/view/camera.h"
+#include "platform/view/screen.h"
 #include "support/expect.h"
 #include "support/world.h"
 

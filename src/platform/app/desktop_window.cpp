@@ -1,4 +1,4 @@
-#include "platform/render/desktop_window.h"
+#include "platform/app/desktop_window.h"
 
 #include <SDL.h>
 #include <dlfcn.h>
@@ -9,12 +9,16 @@
 #include "platform/app/application.h"
 #include "platform/input/input.h"
 #include "platform/input/input_injector.h"
-#include "platform/input/screen.h"
 #include "platform/runtime/engine.h"
 #include "platform/runtime/log.h"
+#include "platform/view/screen.h"
 
-namespace engine::render {
+namespace engine {
 namespace {
+
+using render::GlRenderer;
+using render::RenderBackend;
+using render::RenderFrame;
 
 /// Forwards to the window's GL renderer, so the system can own a back end while the window
 /// keeps the renderer's size in step with the window.
@@ -155,12 +159,10 @@ KeyCode KeyFromScancode(int scancode) {
   }
 }
 
-std::unique_ptr<DesktopWindow> DesktopWindow::Open(const std::string& title, int width, int height,
-                                                   std::string& error) {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    error = std::string("SDL video: ") + SDL_GetError();
-    return nullptr;
-  }
+Result<std::unique_ptr<DesktopWindow>> DesktopWindow::Open(const std::string& title, int width,
+                                                           int height) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+    return Error{std::string("SDL video: ") + SDL_GetError()};
   auto w = std::unique_ptr<DesktopWindow>(new DesktopWindow());
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -171,21 +173,17 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const std::string& title, int
   w->window_ =
       SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                        SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (!w->window_) {
-    error = std::string("cannot open the window: ") + SDL_GetError();
-    return nullptr;
-  }
+  if (!w->window_) return Error{std::string("cannot open the window: ") + SDL_GetError()};
   w->context_ = SDL_GL_CreateContext(w->window_);
-  if (!w->context_) {
-    error = std::string("cannot create the OpenGL 3.3 context: ") + SDL_GetError();
-    return nullptr;
-  }
+  if (!w->context_)
+    return Error{std::string("cannot create the OpenGL 3.3 context: ") + SDL_GetError()};
   SDL_GL_MakeCurrent(w->window_, w->context_);
   w->vsync_ = SDL_GL_SetSwapInterval(1) == 0;
   w->focused_ = (SDL_GetWindowFlags(w->window_) & SDL_WINDOW_INPUT_FOCUS) != 0;
   InstallXHandlers();
-  w->owned_ = GlRenderer::Create(error);
-  if (!w->owned_) return nullptr;
+  auto gl = GlRenderer::Create();
+  if (!gl) return gl.error();
+  w->owned_ = std::move(gl.value());
   w->gl_ = w->owned_.get();
   w->Resized();
   return w;
@@ -341,4 +339,4 @@ void DesktopWindow::Handle(const SDL_Event& e) {
 
 void DesktopWindow::Present() { SDL_GL_SwapWindow(window_); }
 
-}  // namespace engine::render
+}  // namespace engine

@@ -1,11 +1,11 @@
-#include "platform/render/camera.h"
+#include "platform/view/camera.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "platform/content/type_registry.h"
-#include "platform/input/screen.h"
 #include "platform/runtime/engine.h"
+#include "platform/view/screen.h"
 
 namespace engine {
 namespace {

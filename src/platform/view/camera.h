@@ -7,10 +7,10 @@
 
 #include <vector>
 
-#include "platform/render/ray.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/layers.h"
 #include "platform/scene/math.h"
+#include "platform/view/ray.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "platform/render/debug_overlay.h"
+#include "platform/app/debug_overlay.h"
 
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
@@ -6,12 +6,12 @@
 
 #include <SDL.h>
 
-#include "platform/render/desktop_window.h"
+#include "platform/app/desktop_window.h"
 #include "platform/runtime/engine.h"
 #include "platform/runtime/time.h"
 #include "platform/scene/scene.h"
 
-namespace engine::render {
+namespace engine {
 
 DebugOverlay::DebugOverlay(DesktopWindow& window) : tail_(std::make_shared<Tail>()) {
   IMGUI_CHECKVERSION();
@@ -64,4 +64,4 @@ void DebugOverlay::Draw() {
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }
 
-}  // namespace engine::render
+}  // namespace engine
