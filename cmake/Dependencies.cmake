@@ -5,6 +5,7 @@ find_package(glm CONFIG REQUIRED)
 find_package(fmt 9 CONFIG REQUIRED)
 find_package(nlohmann_json 3.11 CONFIG REQUIRED)
 find_package(SQLite3 REQUIRED)
+find_package(CURL REQUIRED)
 find_package(CLI11 2 CONFIG REQUIRED)
 if(ORCHARD_TESTS)
   find_package(GTest CONFIG REQUIRED)
@@ -20,3 +21,5 @@ find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)     # SDL2 + OpenGL3 back ends are in libimgui.a
 pkg_check_modules(TINYOBJ REQUIRED IMPORTED_TARGET tinyobjloader)
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)         # pictures: libpng, not stb_image
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)  # the local test and dev server
+find_package(OpenSSL REQUIRED)  # its throw-away TLS certificates

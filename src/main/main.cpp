@@ -8,6 +8,7 @@
 #include <map>
 
 #include "main/runner.h"
+#include "platform/net/url.h"
 #include "shell/save_dump.h"
 
 int main(int argc, char** argv) {
@@ -46,6 +47,9 @@ int main(int argc, char** argv) {
   app.add_option("--log-file", options.logFile, "Also append the log to this file");
   app.add_flag("--autoplay", options.autoplay,
                "Let a bot play the clinic through the same input a player gives");
+  app.add_option("--sdk-demo", options.sdkDemo,
+                 "Show the test ads of one mediation SDK stand-in at start (F3 MAX, F4 LevelPlay)")
+      ->check(CLI::IsMember({"max", "levelplay"}));
   app.add_flag("--fail-on-error", options.failOnError,
                "Exit with status 1 when any error was logged");
   app.add_option("--screenshot", options.screenshot,
@@ -61,6 +65,16 @@ int main(int argc, char** argv) {
   auto* invertOpt = app.add_option("--invert-y", invertY,
                                    "Pointer up looks down: on or off (saved for later runs)")
                         ->check(CLI::IsMember({"on", "off"}));
+  const CLI::Validator webAddress(
+      [](std::string& text) -> std::string {
+        const auto parsed = engine::ParseServerUrl(text);
+        return parsed ? std::string() : parsed.error().message;
+      },
+      "URL");
+  app.add_option("--server", options.server,
+                 "Base address of the game's server (default: the local dev server, "
+                 "scripts/dev-server)")
+      ->check(webAddress);
   app.add_option("--device", options.device, "Screen profile of a device")
       ->check(CLI::IsMember({"phone", "tablet"}));
 

@@ -17,12 +17,16 @@
 #include "platform/content/content.h"
 #include "platform/input/input.h"
 #include "platform/input/key_code.h"
+#include "platform/net/game_server.h"
+#include "platform/net/http.h"
 #include "platform/prefs/prefs.h"
 #include "platform/render/offscreen_backend.h"
 #include "platform/render/render_system.h"
 #include "platform/runtime/engine.h"
 #include "platform/runtime/time.h"
 #include "platform/scene/scene.h"
+#include "platform/sdk/ad_network_dev_tools.h"
+#include "platform/sdk/ad_network_simulator.h"
 #include "platform/view/screen.h"
 
 namespace orchard {
@@ -53,6 +57,8 @@ bool StartScene(const RunOptions& options, const char* mode) {
   Log::Info("{} {} starting {} at scene '{}'", Application::productName(), Application::version(),
             mode, first);
   SceneManager::LoadScene(first);
+  // The SDK stand-ins' keys (F2 debugger, F3/F4 test ads) in every mode: bots press keys too.
+  sdk::SdkDevTools::Install(options.sdkDemo);
   if (options.autoplay) Autoplay::Create();
   return true;
 }
@@ -92,7 +98,12 @@ bool ApplyDevice(const RunOptions& options) {
   return true;
 }
 
+// Frames on the manual clock follow each other as fast as the machine allows: a frame with a
+// transfer running may wait briefly for the network, so downloads end within a few frames.
+constexpr int kHeadlessNetWaitMs = 5;
+
 int RunHeadless(engine::Engine& engine, const RunOptions& options) {
+  engine::HttpClient::Get().SetPollWait(kHeadlessNetWaitMs);
   if (!StartScene(options, "headless")) return 1;
   const long limit = FrameLimit(options);
   long frame = 0;
@@ -121,6 +132,7 @@ int RunScreenshot(engine::Engine& engine, const RunOptions& options) {
   Screen::SetResolution(width, height);
   if (!StartScene(options, "for a screenshot")) return 1;
   render::OffscreenBackend* shot = backend.get();
+  HttpClient::Get().SetPollWait(kHeadlessNetWaitMs);
   long limit = FrameLimit(options);
   if (limit < 1) limit = 1;
   // Only the last frame is drawn: the ones before cost what a headless frame costs.
@@ -221,7 +233,14 @@ int Run(const RunOptions& options) {
     Engine engine(std::move(config));
     if (!Content::Mount(engine.contentDir())) return 1;
     if (!ApplyDevice(options)) return 1;
+    sdk::AdNetworkSimulator::Get().Reseed(options.seed);
     ApplyLookSettings(options);
+    // The command line checked the address already.
+    if (!options.server.empty()) (void)GameServer::SetBaseUrl(options.server);
+    Log::Info("net: server base URL {}", RedactUrl(GameServer::BaseUrl()));
+    // Asked for explicitly: say whether it answers, so a developer sees the game reaches it.
+    HttpRequest probe;
+    if (!options.server.empty()) probe = GameServer::Probe();
     if (!options.screenshot.empty()) {
       status = RunScreenshot(engine, options);
     } else if (options.headless) {

@@ -31,9 +31,14 @@ struct RunOptions {
   std::uint64_t seed = 0;
   engine::LogLevel logLevel = engine::LogLevel::Info;
   std::string logFile;
+  /// Non-empty: the game server's base address (checked by the command line); the run logs
+  /// whether the server answers.
+  std::string server;
   bool failOnError = false;
   /// Play with the bot: from the first scene it passes the splash and the menu to the clinic.
   bool autoplay = false;
+  /// "max" or "levelplay": show that SDK stand-in's test ads at start (F3 / F4 do it later).
+  std::string sdkDemo;
   /// The player's mouse look: a factor on the sensitivity, and inverted Y. Given, they are saved
   /// in the settings store for later runs; absent, the saved ones apply.
   std::optional<float> mouseSensitivity;

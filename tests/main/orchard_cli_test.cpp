@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/app/data_folder_lock.h"
+#include "support/http_server.h"
 #include "support/process.h"
 #include "support/world.h"
 
@@ -71,6 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{{"--log-level", "loud"}, 2, "--log-level"},
         CliCase{{"--mouse-sensitivity", "0"}, 2, "--mouse-sensitivity"},
         CliCase{{"--invert-y", "maybe"}, 2, "--invert-y"},
+        CliCase{{"--server", "ftp://example.com"}, 2, "--server"},
+        CliCase{{"--server", "127.0.0.1:8765"}, 2, "--server"},
         // Per-frame lines show only at debug level.
         CliCase{{"--headless", "--frames", "3", "--log-level", "debug"}, 0, "starting headless"},
         CliCase{{"--headless", "--frames", "30", "--fail-on-error"}, 0, "starting headless"},
@@ -189,6 +192,38 @@ TEST(OrchardCliScreenshot, WritesAPngWithoutADisplay) {
   char magic[8] = {};
   in.read(magic, 8);
   EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+}
+
+}  // namespace
+
+namespace {
+
+// The game pointed at a server says so, without the credentials, and says whether it answers.
+TEST(OrchardCliServer, ServerOptionIsTakenAndTheServerIsReached) {
+  TempDir scratch, served;
+  engine::testing::HttpServer server(served.path());
+  ASSERT_TRUE(server.running());
+  const std::string base = "http://tester:hunter2@127.0.0.1:" + std::to_string(server.port());
+  const RunResult up = RunOrchard({"--headless", "--frames", "300", "--fail-on-error", "--server",
+                                   base, "--data-dir", (scratch.path() / "d").string()},
+                                  scratch);
+  EXPECT_EQ(up.status, 0) << up.output;
+  EXPECT_NE(up.output.find("net: server base URL " + server.BaseUrl()), std::string::npos)
+      << up.output;
+  EXPECT_NE(up.output.find("net: server " + server.BaseUrl() + " reachable (HTTP 200)"),
+            std::string::npos)
+      << up.output;
+  EXPECT_EQ(up.output.find("hunter2"), std::string::npos) << up.output;
+  EXPECT_EQ(server.RequestCount("/"), 1);
+
+  const int port = server.port();
+  server.Stop();
+  const RunResult down = RunOrchard(
+      {"--headless", "--frames", "300", "--fail-on-error", "--server",
+       "http://127.0.0.1:" + std::to_string(port), "--data-dir", (scratch.path() / "d").string()},
+      scratch);
+  EXPECT_EQ(down.status, 0) << down.output;  // a warning, not an error: the game plays on
+  EXPECT_NE(down.output.find("not reachable"), std::string::npos) << down.output;
 }
 
 }  // namespace

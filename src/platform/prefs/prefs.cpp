@@ -11,6 +11,7 @@
 
 #include "platform/runtime/folders.h"
 #include "platform/runtime/log.h"
+#include "platform/runtime/result.h"
 
 // Sections: file helpers / opening and attaching / loading / changes and writing / typed access /
 // the current store.
@@ -79,7 +80,7 @@ bool Exists(const fs::path& p) {
 }
 
 // Renames the file with its WAL and shared-memory companions to the first free .corrupt-N.
-bool MoveAside(const fs::path& file, fs::path& aside, std::string& error) {
+Result<fs::path> MoveAside(const fs::path& file) {
   constexpr const char* kCompanions[] = {"-wal", "-shm"};
   for (int n = 1; n < 100000; ++n) {
     fs::path candidate = WithSuffix(file, ".corrupt-" + std::to_string(n));
@@ -88,21 +89,16 @@ bool MoveAside(const fs::path& file, fs::path& aside, std::string& error) {
     if (taken) continue;
     std::error_code ec;
     fs::rename(file, candidate, ec);
-    if (ec) {
-      error = ec.message();
-      return false;
-    }
+    if (ec) return Error{ec.message()};
     for (const char* c : kCompanions) {
       const fs::path from = WithSuffix(file, c);
       if (!Exists(from)) continue;
       fs::rename(from, WithSuffix(candidate, c), ec);
       if (ec) Log::Warning("Cannot move {} aside: {}", from.string(), ec.message());
     }
-    aside = std::move(candidate);
-    return true;
+    return candidate;
   }
-  error = "no free name to move it to";
-  return false;
+  return Error{"no free name to move it to"};
 }
 
 // string_view{} has a null data pointer, which SQLite would store as NULL rather than "".
@@ -124,11 +120,9 @@ std::unique_ptr<PrefsStore> PrefsStore::Open(const fs::path& file) {
     return store;
   }
   if (moveAside) {
-    fs::path aside;
-    std::string error;
-    if (MoveAside(file, aside, error)) {
+    if (const auto aside = MoveAside(file)) {
       Log::Error("Settings store {} is unusable ({}); moved it to {} and started a fresh one",
-                 file.string(), reason, aside.string());
+                 file.string(), reason, aside.value().string());
       bool unused = false;
       if (store->Attach(file, reason, unused)) {
         if (!store->writable_) store->CannotSave(reason);
@@ -138,7 +132,7 @@ std::unique_ptr<PrefsStore> PrefsStore::Open(const fs::path& file) {
       store->CannotSave(reason);
       return store;
     } else {
-      reason += "; cannot move it aside: " + error;
+      reason += "; cannot move it aside: " + aside.error().message;
     }
   }
   // Kept as it is: read what it holds if that works, and keep changes until it takes writes.
