@@ -14,6 +14,7 @@
 #include "platform/scene/game_object.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/transform.h"
+#include "platform/sdk/native_rating.h"
 #include "shell/settings_keys.h"
 
 using namespace engine;
@@ -27,7 +28,6 @@ struct RunState {
   std::function<void()> reward;
   Signal<bool> onGamePaused;
   int callCount = 0;
-  std::function<void()> nativeRatingDialog;
 };
 
 RunState& Run() { return PerEngine<RunState>(); }
@@ -43,10 +43,6 @@ AddsCalling* AddsCalling::Instance() { return instance_.Get(); }
 std::function<void()>& AddsCalling::Reward() { return Run().reward; }
 Signal<bool>& AddsCalling::onGamePaused() { return Run().onGamePaused; }
 int& AddsCalling::callCount() { return Run().callCount; }
-
-void AddsCalling::SetNativeRatingDialog(std::function<void()> show) {
-  Run().nativeRatingDialog = std::move(show);
-}
 
 void AddsCalling::Awake() {
   if (instance_) return;
@@ -389,13 +385,7 @@ void AddsCalling::OpenPrivacyPolicy(const std::string& url) {
   RestrictAppOpenOnClickedEvents();
 }
 
-void AddsCalling::ShowNativeRating() {
-  if (const auto& show = Run().nativeRatingDialog) {
-    show();
-  } else {
-    Log::Info("Native rating dialog requested");
-  }
-}
+void AddsCalling::ShowNativeRating() { sdk::NativeRating::Get().ShowRatingDialog(); }
 
 // ---- Game clock ----
 

@@ -104,9 +104,6 @@ class AddsCalling : public engine::Behaviour {
   IAdsAdapter* _AppLovinAdsManager() const;
   IAdsAdapter* _LevelPlayAdsManager() const;
 
-  /// How the rating dialog is asked for; the platform's native dialog unless replaced.
-  static void SetNativeRatingDialog(std::function<void()> show);
-
   static void Reflect(engine::Reflector<AddsCalling>& r);
 
  private:

@@ -9,6 +9,7 @@
 #include "platform/app/application.h"
 #include "platform/audio/audio_listener.h"
 #include "platform/runtime/time.h"
+#include "platform/sdk/native_rating.h"
 
 namespace ads_test {
 namespace {
@@ -382,18 +383,17 @@ INSTANTIATE_TEST_SUITE_P(AddsCalling, AppOpenDecision, ::testing::ValuesIn(kAppO
 
 TEST_F(AdsTest, AppOpenWithNothingLoadedShowsTheBigSlotOrTheRatingDialog) {
   StartAdapters(0.0, 0.0);
-  int ratings = 0;
-  AddsCalling::SetNativeRatingDialog([&] { ++ratings; });
+  auto ratings = [] { return engine::sdk::NativeRating::Get().requests().size(); };
   RecordingInHouse slots;
   calling->ShowAppOpenAd();
   EXPECT_TRUE(slots.IsShowing(InHouseSlot::Big));
-  EXPECT_EQ(ratings, 0);
+  EXPECT_EQ(ratings(), 0u);
   slots.showing.clear();
   calling->CanShowAppOpen = true;
   adds->DisableInhouse = Adds::Status::Yes;
   calling->ShowAppOpenAd();
   EXPECT_FALSE(slots.IsShowing(InHouseSlot::Big));
-  EXPECT_EQ(ratings, 1);
+  EXPECT_EQ(ratings(), 1u);
 }
 
 TEST_F(AdsTest, AppOpenLiftsAFrozenClockForHalfASecond) {
@@ -480,6 +480,15 @@ TEST_F(AdsTest, StorePagesCloseTheAppOpenGateForTwoSeconds) {
   EXPECT_FALSE(calling->CanShowAppOpen);
   world.RunFor(2.05);
   EXPECT_TRUE(calling->CanShowAppOpen);
+}
+
+TEST_F(AdsTest, NativeRatingAlwaysOrByAFairCoin) {
+  auto requests = [] { return engine::sdk::NativeRating::Get().requests().size(); };
+  AdsManager::ShowNativeRating(false);
+  EXPECT_EQ(requests(), 1u);
+  for (int i = 0; i < 200; ++i) AdsManager::ShowNativeRating(true);
+  EXPECT_GT(requests(), 1u + 60u);
+  EXPECT_LT(requests(), 1u + 140u);
 }
 
 TEST(AdsManagerTest, EveryCallWithoutAnOrchestratorIsDropped) {

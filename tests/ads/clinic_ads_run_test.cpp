@@ -128,8 +128,8 @@ TEST_P(ClinicAdsRun, AdsComeAtTheClinicsMomentsAndHoldTheClockOnlyWhereTheyShoul
 
   // The ad timer runs out: its ad comes behind the loading prompt, whose panel holds the game
   // at a near stop for the 3 s of real time it waits.
-  ASSERT_TRUE(world.RunUntil(
-      [&] { return events[VireoAds::VireoTimer::kTimerAdEvent] == 1; }, timer->TimeToEnd + 1.0));
+  ASSERT_TRUE(world.RunUntil([&] { return events[VireoAds::VireoTimer::kTimerAdEvent] == 1; },
+                             timer->TimeToEnd + 1.0));
   EXPECT_TRUE(prompt->IsShowing());
   EXPECT_FLOAT_EQ(Time::timeScale, PauseOnShow::kPausedTimeScale);
   auto* pause = prompt->Panel.Get()->GetComponent<PauseOnShow>();
