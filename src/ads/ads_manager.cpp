@@ -1,8 +1,10 @@
 #include "ads/ads_manager.h"
 
-// No ad framework is wired yet: requests and reports go nowhere, and nothing can fail.
+// Requests are only counted until the orchestration is wired; reports reach the analytics facade.
 
 #include <map>
+
+#include "ads/vireo_analytics.h"
 
 namespace {
 int interstitialRequests = 0;
@@ -16,7 +18,13 @@ void AdsManager::Interstitial_Ad() { ++interstitialRequests; }
 
 int AdsManager::InterstitialRequests() { return interstitialRequests; }
 
-void AdsManager::Analytics(const std::string& str) { ++Reports()[str]; }
+void AdsManager::Analytics(const std::string& str) {
+  ++Reports()[str];
+  try {
+    VireoAnalytics::Send(str);
+  } catch (...) {  // an analytics failure never breaks the game action that reported it
+  }
+}
 
 int AdsManager::AnalyticsReports(const std::string& event) {
   const auto it = Reports().find(event);
