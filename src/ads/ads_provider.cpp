@@ -1,5 +1,7 @@
 #include "ads/ads_provider.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -77,9 +79,11 @@ Routine AdsProvider::DownloadAdIdsFile() {
   options.maxBodyBytes = kMaxDocumentBytes;
   const HttpResponse response = co_await Http::Get(AddIds::Address(AdIdsJson), options);
   if (!response.ok()) {
-    // An offline launch is routine: the built-in values carry the run.
-    Log::Warning("Remote ad configuration not loaded ({}); built-in ids, no in-house ads",
-                 response.error);
+    // An offline launch is routine: the built-in values carry the run. The transfer's own
+    // message names the server, so only the kind of failure is told.
+    Log::Warning("Remote ad configuration not loaded ({}{}); built-in ids, no in-house ads",
+                 HttpFailureName(response.failure),
+                 response.status > 0 ? fmt::format(" {}", response.status) : std::string());
     Is_JsonLoaded = true;
     if (Adds* adds = Adds::Instance()) adds->DisableInhouse = Adds::Status::Yes;
     co_return;

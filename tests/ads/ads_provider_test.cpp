@@ -158,6 +158,8 @@ TEST_F(AdsProviderTest, AFailedDownloadKeepsTheBuiltInIdsAndSwitchesInHouseOff) 
     EXPECT_FALSE(timer);
     EXPECT_EQ(reloads, 0);
     EXPECT_TRUE(LoggedPart(world, "Remote ad configuration not loaded"));
+    EXPECT_FALSE(LoggedPart(world, ":" + std::to_string(server.port())));
+    EXPECT_FALSE(LoggedPart(world, " port " + std::to_string(server.port())));
     Destroy(adds->gameObject());
     world.Step();
   }
