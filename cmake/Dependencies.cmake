@@ -21,5 +21,7 @@ find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)     # SDL2 + OpenGL3 back ends are in libimgui.a
 pkg_check_modules(TINYOBJ REQUIRED IMPORTED_TARGET tinyobjloader)
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)         # pictures: libpng, not stb_image
+pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)       # libjpeg-turbo
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libavutil)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)  # the local test and dev server
 find_package(OpenSSL REQUIRED)  # its throw-away TLS certificates

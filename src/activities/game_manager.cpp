@@ -10,14 +10,9 @@ using namespace engine;
 
 namespace Saga {
 
-GameManager* GameManager::Instance() {
-  if (!_Instance) _Instance = FindObjectOfType<GameManager>();
-  return _Instance.Get();
-}
+GameManager* GameManager::Instance() { return _Instance.Lookup(); }
 
-void GameManager::Awake() {
-  if (!_Instance) _Instance = this;
-}
+void GameManager::Awake() { _Instance.Register(*this); }
 
 void GameManager::PlaySound(std::shared_ptr<AudioClip> clip) {
   if (!clip) return;

@@ -5,6 +5,7 @@
 #include "platform/audio/audio_clip.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/object.h"
+#include "platform/scene/registered_instance.h"
 
 namespace engine {
 template <class T>
@@ -27,7 +28,7 @@ class GameManager : public engine::Behaviour {
   static void Reflect(engine::Reflector<GameManager>& r);
 
  private:
-  static inline engine::Ref<GameManager> _Instance;
+  static inline engine::RegisteredInstance<GameManager> _Instance;
 };
 
 }  // namespace Saga

@@ -15,14 +15,9 @@ void Show(const Ref<GameObject>& object, bool visible) {
 
 }  // namespace
 
-ScreenManager* ScreenManager::Instance() {
-  if (!_Instance) _Instance = FindObjectOfType<ScreenManager>();
-  return _Instance.Get();
-}
+ScreenManager* ScreenManager::Instance() { return _Instance.Lookup(); }
 
-void ScreenManager::Awake() {
-  if (!_Instance) _Instance = this;
-}
+void ScreenManager::Awake() { _Instance.Register(*this); }
 
 void ScreenManager::Start() { Show(Next_Patient_text, true); }
 

@@ -9,6 +9,7 @@
 #include "platform/scene/behaviour.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/object.h"
+#include "platform/scene/registered_instance.h"
 #include "platform/scene/transform.h"
 
 namespace engine {
@@ -38,5 +39,5 @@ class ScreenManager : public engine::Behaviour {
   static void Reflect(engine::Reflector<ScreenManager>& r);
 
  private:
-  static inline engine::Ref<ScreenManager> _Instance;
+  static inline engine::RegisteredInstance<ScreenManager> _Instance;
 };

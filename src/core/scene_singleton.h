@@ -6,29 +6,24 @@
 #include "platform/runtime/engine.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/game_object.h"
+#include "platform/scene/registered_instance.h"
 
 template <class T>
 class SceneSingleton : public engine::Behaviour {
  public:
   static T* Instance() {
-    if (!instance) {
-      instance = engine::FindObjectOfType<T>();
-      if (!instance) {
-        // A bare object with the engine's default name; its T has no scene-set references.
-        instance = engine::GameObject::Create()->AddComponent<T>();
-      }
-    }
-    return instance.Get();
+    if (T* found = instance.Lookup()) return found;
+    // A bare object with the engine's default name; its T has no scene-set references.
+    T* made = engine::GameObject::Create()->AddComponent<T>();
+    instance.Register(*made);
+    return made;
   }
 
   void Awake() override { OnCreated(); }
 
  protected:
   /// Registers this component unless another T is registered already.
-  virtual void OnCreated() {
-    if (!instance) instance = static_cast<T*>(this);
-  }
+  virtual void OnCreated() { instance.Register(static_cast<T&>(*this)); }
 
-  // A Ref reads null once its component is gone (scene change), so the next read finds again.
-  static inline engine::Ref<T> instance;
+  static inline engine::RegisteredInstance<T> instance;
 };

@@ -8,8 +8,7 @@ using namespace engine;
 
 void SoundManager::Awake() {
   // A later duplicate is left alone, neither registered nor destroyed.
-  if (instance_) return;
-  instance_ = this;
+  if (!instance_.Register(*this)) return;
   DontDestroyOnLoad(gameObject());
 }
 

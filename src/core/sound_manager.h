@@ -6,6 +6,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/object.h"
+#include "platform/scene/registered_instance.h"
 
 namespace engine {
 template <class T>
@@ -19,7 +20,8 @@ class SoundManager : public engine::Behaviour {
   engine::Ref<engine::AudioSource> audioSource;
 
   /// The registered sound manager; null when none was ever created or it is gone.
-  static SoundManager* Instance() { return instance_.Get(); }
+  /// Never searched for: only a sound manager's own creation registers it.
+  static SoundManager* Instance() { return instance_.Registered(); }
 
   void Awake() override;
   /// Plays a non-null clip once on `audioSource`.
@@ -28,5 +30,5 @@ class SoundManager : public engine::Behaviour {
   static void Reflect(engine::Reflector<SoundManager>& r);
 
  private:
-  static inline engine::Ref<SoundManager> instance_;
+  static inline engine::RegisteredInstance<SoundManager> instance_;
 };

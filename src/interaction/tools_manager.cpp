@@ -200,6 +200,32 @@ engine::Routine ToolsManager::DropItem() {
     co_await engine::NextFrame();
     co_return;
   }
+  LetGoOfTool();
+  co_await engine::Wait(0.3f);
+  if (!CurrentTool()) co_return;
+
+  FP::UIManager* hud = Hud();
+  ToolsData* data = GetToolData(GetCurrentToolType());
+  if (data && data->prefebTool) {
+    GameObject* copy = IsGun(data->tool) ? SpawnDroppedGun(*data) : SpawnDroppedTool(*data);
+    copy->transform()->SetParent(nullptr);
+    isHolding = false;
+    if (hud) Show(hud->_crossHair, true);
+    Throw(*copy);
+    SoundPlayer::PlayDropSound();
+  }
+  PutAwayToolInHand();
+  currentTool = -1;
+  SetPicking(true);
+  if (hud) {
+    ShowControl(hud->throughTool_btn, false);
+    Show(hud->_crossHair, true);
+    ShowControl(hud->subtask_action_Button, false);
+  }
+  Play_audio();
+}
+
+void ToolsManager::LetGoOfTool() {
   if (CurrentTool()->tool == ToolsTitles::waterGun) {
     if (FP::GameManager* gm = gameManager.Get()) gm->Release_waterGun();
     Log::Info("DRop_Water_Gun");
@@ -209,70 +235,55 @@ engine::Routine ToolsManager::DropItem() {
     a->SetBool("Hold", false);
     a->SetBool("Through", false);
   }
-  co_await engine::Wait(0.3f);
-  if (!CurrentTool()) co_return;
+}
 
-  FP::UIManager* hud = Hud();
-  ToolsData* data = GetToolData(GetCurrentToolType());
-  if (data && data->prefebTool) {
-    const bool gun = IsGun(data->tool);
-    GameObject* copy = nullptr;
-    if (!gun) {
-      if (GameObject* inHand = data->toolInHand.Get()) {
-        copy = engine::Instantiate(*data->prefebTool, inHand->transform()->position(),
-                                   inHand->transform()->rotation());
-      } else {
-        copy = engine::Instantiate(*data->prefebTool);
-      }
-      if (auto* body = copy->GetComponent<engine::Rigidbody>()) body->isKinematic = true;
-      if (auto* tutorial = engine::FindObjectOfType<TutorialManager>()) {
-        tutorial->AddToolToEmptySlot(copy);
-      }
-      Log::Info("Spawning");
-    } else {
-      if (GameObject* fake = fakeGunInHand.Get()) {
-        copy = engine::Instantiate(*data->prefebTool, fake->transform()->position(),
-                                   fake->transform()->rotation());
-        fake->SetActive(false);
-      } else {
-        copy = engine::Instantiate(*data->prefebTool);
-      }
-    }
-    copy->transform()->SetParent(nullptr);
-    isHolding = false;
-    if (hud) Show(hud->_crossHair, true);
-    if (auto* body = copy->GetComponent<engine::Rigidbody>()) {
-      body->isKinematic = false;
-      body->useGravity = true;
-      if (auto* collider = copy->GetComponent<engine::Collider>()) collider->SetEnabled(true);
-      const float charge = maxHoldTime > 0.f ? std::clamp(holdTime / maxHoldTime, 0.f, 1.f) : 1.f;
-      engine::Camera* cam = engine::Camera::main();
-      const engine::Vec3 forward = cam ? cam->transform()->forward() : copy->transform()->forward();
-      body->AddForce(forward * (forceMultiplier * charge), engine::ForceMode::Impulse);
-    }
-    SoundPlayer::PlayDropSound();
+GameObject* ToolsManager::SpawnDroppedTool(ToolsData& data) {
+  GameObject* copy = nullptr;
+  if (GameObject* inHand = data.toolInHand.Get()) {
+    copy = engine::Instantiate(*data.prefebTool, inHand->transform()->position(),
+                               inHand->transform()->rotation());
+  } else {
+    copy = engine::Instantiate(*data.prefebTool);
   }
+  if (auto* body = copy->GetComponent<engine::Rigidbody>()) body->isKinematic = true;
+  if (auto* tutorial = engine::FindObjectOfType<TutorialManager>()) {
+    tutorial->AddToolToEmptySlot(copy);
+  }
+  Log::Info("Spawning");
+  return copy;
+}
 
-  if (ToolsData* tool = CurrentTool()) {
-    Show(tool->toolInHand, false);
-    if (IsGun(tool->tool)) {
-      FP::GameManager* gm = gameManager.Get();
-      if (gm && gm->player) gm->player->gameObject()->SetActive(true);
-    }
-    if (tool->tool == ToolsTitles::Scanner) {
-      FP::GameManager* gm = gameManager.Get();
-      if (gm && gm->playerAnimator) gm->playerAnimator->SetEnabled(true);
-      Log::Info("DRop_Scanner");
-    }
+GameObject* ToolsManager::SpawnDroppedGun(ToolsData& data) {
+  GameObject* fake = fakeGunInHand.Get();
+  if (!fake) return engine::Instantiate(*data.prefebTool);
+  GameObject* copy = engine::Instantiate(*data.prefebTool, fake->transform()->position(),
+                                         fake->transform()->rotation());
+  fake->SetActive(false);
+  return copy;
+}
+
+void ToolsManager::Throw(GameObject& copy) {
+  auto* body = copy.GetComponent<engine::Rigidbody>();
+  if (!body) return;
+  body->isKinematic = false;
+  body->useGravity = true;
+  if (auto* collider = copy.GetComponent<engine::Collider>()) collider->SetEnabled(true);
+  const float charge = maxHoldTime > 0.f ? std::clamp(holdTime / maxHoldTime, 0.f, 1.f) : 1.f;
+  engine::Camera* cam = engine::Camera::main();
+  const engine::Vec3 forward = cam ? cam->transform()->forward() : copy.transform()->forward();
+  body->AddForce(forward * (forceMultiplier * charge), engine::ForceMode::Impulse);
+}
+
+void ToolsManager::PutAwayToolInHand() {
+  ToolsData* tool = CurrentTool();
+  if (!tool) return;
+  Show(tool->toolInHand, false);
+  FP::GameManager* gm = gameManager.Get();
+  if (IsGun(tool->tool) && gm && gm->player) gm->player->gameObject()->SetActive(true);
+  if (tool->tool == ToolsTitles::Scanner) {
+    if (gm && gm->playerAnimator) gm->playerAnimator->SetEnabled(true);
+    Log::Info("DRop_Scanner");
   }
-  currentTool = -1;
-  SetPicking(true);
-  if (hud) {
-    ShowControl(hud->throughTool_btn, false);
-    Show(hud->_crossHair, true);
-    ShowControl(hud->subtask_action_Button, false);
-  }
-  Play_audio();
 }
 
 engine::Animator* ToolsManager::PatientAnimator() const {

@@ -70,6 +70,13 @@ class ToolsManager : public SceneSingleton<ToolsManager> {
   static void Reflect(engine::Reflector<ToolsManager>& r);
 
  private:
+  // The steps of DropItem: the hands let go, the pick-up copy spawns where the tool was held and
+  // is thrown with the charge held on the button, then the hands are empty again.
+  void LetGoOfTool();
+  engine::GameObject* SpawnDroppedTool(ToolsData& data);
+  engine::GameObject* SpawnDroppedGun(ToolsData& data);
+  void Throw(engine::GameObject& copy);
+  void PutAwayToolInHand();
   engine::Routine ShowHearts();
   /// Turns the hands so that `reach` (where the reaction's clip brings them, in their own space)
   /// lies on the line to the patient's face for `seconds`, then back: the clips reach along the

@@ -77,6 +77,9 @@ int main(int argc, char** argv) {
                  "Base address of the game's server (default: the local dev server, "
                  "scripts/dev-server)")
       ->check(webAddress);
+  app.add_option("--play-video", options.playVideo,
+                 "Play this video full-screen over the game, looping (a developer's check)")
+      ->check(CLI::ExistingFile);
   app.add_option("--device", options.device, "Screen profile of a device")
       ->check(CLI::IsMember({"phone", "tablet"}));
 

@@ -17,6 +17,7 @@
 #include "platform/content/content.h"
 #include "platform/input/input.h"
 #include "platform/input/key_code.h"
+#include "platform/media/video_player.h"
 #include "platform/net/game_server.h"
 #include "platform/net/http.h"
 #include "platform/prefs/prefs.h"
@@ -24,9 +25,15 @@
 #include "platform/render/render_system.h"
 #include "platform/runtime/engine.h"
 #include "platform/runtime/time.h"
+#include "platform/scene/game_object.h"
 #include "platform/scene/scene.h"
 #include "platform/sdk/ad_network_dev_tools.h"
 #include "platform/sdk/ad_network_simulator.h"
+#include "platform/sdk/native_rating.h"
+#include "platform/ui/aspect_ratio_fitter.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
+#include "platform/ui/raw_image.h"
 #include "platform/view/screen.h"
 
 namespace orchard {
@@ -41,6 +48,48 @@ constexpr double kFrameCap = 1.0 / 60.0;
 // Paused, unfocused or minimised: nothing moves that needs 60 frames a second, and software GL
 // costs whole cores at that rate.
 constexpr double kIdleFrameCap = 1.0 / 10.0;
+
+// --play-video: a canvas above every other, black, with the video fitted inside it. It survives
+// scene changes and plays on real time, so a paused game does not hold it.
+bool ShowDeveloperVideo(const std::string& file) {
+  using namespace engine;
+  if (file.empty()) return true;
+  GameObject* root = GameObject::Create("Developer Video");
+  DontDestroyOnLoad(root);
+  auto* canvas = root->AddComponent<ui::Canvas>();
+  canvas->sortingOrder = 32767;
+  auto* backdrop = GameObject::Create("Backdrop");
+  backdrop->transform()->SetParent(root->transform(), false);
+  auto* backdropRect = backdrop->AddComponent<ui::RectTransform>();
+  backdropRect->anchorMin = {0, 0};
+  backdropRect->anchorMax = {1, 1};
+  backdropRect->sizeDelta = {0, 0};
+  // Clicks go through to the game underneath.
+  auto* black = backdrop->AddComponent<ui::Image>();
+  black->color = Color(0, 0, 0, 1);
+  black->raycastTarget = false;
+  auto* surface = GameObject::Create("Surface");
+  surface->transform()->SetParent(backdrop->transform(), false);
+  surface->AddComponent<ui::RectTransform>();
+  auto* fitter = surface->AddComponent<ui::AspectRatioFitter>();
+  fitter->aspectMode = ui::AspectMode::FitInParent;
+  auto* image = surface->AddComponent<ui::RawImage>();
+  image->raycastTarget = false;
+  auto* player = surface->AddComponent<VideoPlayer>();
+  player->url = file;
+  player->isLooping = true;
+  player->timeSource = VideoTimeSource::RealTime;
+  player->Play();
+  if (!player->isPrepared()) {
+    Log::Error("Cannot play the video: {}", player->lastError());
+    return false;
+  }
+  image->texture = player->texture();
+  fitter->aspectRatio = static_cast<float>(player->width()) / static_cast<float>(player->height());
+  Log::Info("Playing {} ({}x{}, {} frames at {} fps), looping", file, player->width(),
+            player->height(), player->frameCount(), player->frameRate());
+  return true;
+}
 
 bool StartScene(const RunOptions& options, const char* mode) {
   using namespace engine;
@@ -60,7 +109,7 @@ bool StartScene(const RunOptions& options, const char* mode) {
   // The SDK stand-ins' keys (F2 debugger, F3/F4 test ads) in every mode: bots press keys too.
   sdk::SdkDevTools::Install(options.sdkDemo);
   if (options.autoplay) Autoplay::Create();
-  return true;
+  return ShowDeveloperVideo(options.playVideo);
 }
 
 long FrameLimit(const RunOptions& options) {
@@ -95,6 +144,9 @@ bool ApplyDevice(const RunOptions& options) {
     engine::Log::Error("Unknown device '{}'", options.device);
     return false;
   }
+  // A window previews the device at the desktop's size; the device keeps its own screen.
+  engine::Application::SetDeviceDisplay(engine::DisplayMetrics{
+      engine::Screen::width(), engine::Screen::height(), engine::Screen::dpi()});
   return true;
 }
 
@@ -157,6 +209,7 @@ int RunScreenshot(engine::Engine& engine, const RunOptions& options) {
 
 int RunDesktop(engine::Engine& engine, const RunOptions& options) {
   engine::Application::SetLaunchUrls(true);
+  engine::sdk::NativeRating::Get().SetShowDialogs(true);
   using namespace engine;
   auto opened = DesktopWindow::Open(Application::productName(), options.width, options.height);
   if (!opened) {
@@ -232,6 +285,8 @@ int Run(const RunOptions& options) {
   {
     Engine engine(std::move(config));
     if (!Content::Mount(engine.contentDir())) return 1;
+    // A bad settings file is logged and the built-in identity plays on.
+    Application::LoadSettings(engine.contentDir() / Application::kSettingsFileName);
     if (!ApplyDevice(options)) return 1;
     sdk::AdNetworkSimulator::Get().Reseed(options.seed);
     ApplyLookSettings(options);

@@ -43,6 +43,8 @@ struct RunOptions {
   /// in the settings store for later runs; absent, the saved ones apply.
   std::optional<float> mouseSensitivity;
   std::optional<bool> invertMouseY;
+  /// Non-empty: this video plays full-screen over every scene, looping (a developer's check).
+  std::string playVideo;
 };
 
 /// Runs the game; returns the process exit status.

@@ -18,10 +18,7 @@ void Enable(const Ref<T>& ref, bool state) {
 }
 }  // namespace
 
-PaintableData* PaintableData::Find() {
-  if (!instance) instance = FindObjectOfType<PaintableData>();
-  return instance.Get();
-}
+PaintableData* PaintableData::Find() { return instance.Lookup(); }
 
 void PaintableData::Awake() {
   SceneSingleton<PaintableData>::Awake();

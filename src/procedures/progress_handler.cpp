@@ -5,10 +5,7 @@
 
 using namespace engine;
 
-ProgressHandler* ProgressHandler::Find() {
-  if (!instance) instance = FindObjectOfType<ProgressHandler>();
-  return instance.Get();
-}
+ProgressHandler* ProgressHandler::Find() { return instance.Lookup(); }
 
 void ProgressHandler::ChangeValue() {
   const ui::Slider* watched = slider.Get();

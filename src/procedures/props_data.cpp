@@ -6,10 +6,7 @@
 
 using namespace engine;
 
-PropsData* PropsData::Find() {
-  if (!instance) instance = FindObjectOfType<PropsData>();
-  return instance.Get();
-}
+PropsData* PropsData::Find() { return instance.Lookup(); }
 
 void PropsData::OnParticles() {
   if (!CompleteParticles.empty()) {

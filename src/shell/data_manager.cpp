@@ -33,8 +33,8 @@ int ClampedSum(int a, int b) {
 }  // namespace
 
 DataManager* DataManager::Instance() {
-  if (DataManager* registered = instance_.Get()) return registered;
-  return FindObjectOfType<DataManager>();
+  // A found one stays unregistered: only Initialized registers, as it also keeps and loads it.
+  return instance_.RegisteredOrFound();
 }
 
 std::filesystem::path DataManager::SaveFilePath() {
@@ -42,11 +42,10 @@ std::filesystem::path DataManager::SaveFilePath() {
 }
 
 void DataManager::Initialized() {
-  if (DataManager* registered = instance_.Get(); registered != nullptr && registered != this) {
+  if (!instance_.Register(*this)) {
     Destroy(gameObject());
     return;
   }
-  instance_ = this;
   DontDestroyOnLoad(gameObject());
   // A run killed mid-save leaves its temporary beside the save file; nothing else removes it.
   if (const int stale = serial::RemoveStaleTemporaries(SaveFilePath()); stale > 0) {

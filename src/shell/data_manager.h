@@ -13,6 +13,7 @@
 #include "platform/content/type_registry.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/object.h"
+#include "platform/scene/registered_instance.h"
 #include "shell/game_data.h"
 
 namespace engine::ui {
@@ -68,5 +69,5 @@ class DataManager : public engine::Behaviour {
   bool HasRecord(std::string_view operation) const;
   void SetCoinsByName(int coins) { SetCoins(coins); }
 
-  static inline engine::Ref<DataManager> instance_;
+  static inline engine::RegisteredInstance<DataManager> instance_;
 };

@@ -6,12 +6,7 @@
 
 using namespace engine;
 
-LoadingScript* LoadingScript::Instance() {
-  if (LoadingScript* registered = instance_.Get()) return registered;
-  LoadingScript* found = FindObjectOfType<LoadingScript>();
-  instance_ = found;
-  return found;
-}
+LoadingScript* LoadingScript::Instance() { return instance_.Lookup(); }
 
 void LoadingScript::LoadScene(const std::string& name) { StartRoutine(OnLOAd(name)); }
 

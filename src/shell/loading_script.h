@@ -8,6 +8,7 @@
 #include "platform/runtime/routine.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/object.h"
+#include "platform/scene/registered_instance.h"
 
 class LoadingScript : public engine::Behaviour {
  public:
@@ -23,5 +24,5 @@ class LoadingScript : public engine::Behaviour {
   static void Reflect(engine::Reflector<LoadingScript>& r);
 
  private:
-  static inline engine::Ref<LoadingScript> instance_;
+  static inline engine::RegisteredInstance<LoadingScript> instance_;
 };

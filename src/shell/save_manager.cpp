@@ -20,15 +20,10 @@ int ClampedSum(int a, int b) {
 
 }  // namespace
 
-SaveManager* SaveManager::Instance() {
-  if (SaveManager* registered = instance_.Get()) return registered;
-  SaveManager* found = FindObjectOfType<SaveManager>();
-  instance_ = found;
-  return found;
-}
+SaveManager* SaveManager::Instance() { return instance_.Lookup(); }
 
 void SaveManager::Awake() {
-  if (!instance_) instance_ = this;
+  instance_.Register(*this);
   UpdateCashText();
 }
 

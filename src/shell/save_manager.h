@@ -7,6 +7,7 @@
 #include "platform/content/type_registry.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/object.h"
+#include "platform/scene/registered_instance.h"
 
 namespace engine::ui {
 class Text;
@@ -37,5 +38,5 @@ class SaveManager : public engine::Behaviour {
   static void Reflect(engine::Reflector<SaveManager>& r);
 
  private:
-  static inline engine::Ref<SaveManager> instance_;
+  static inline engine::RegisteredInstance<SaveManager> instance_;
 };

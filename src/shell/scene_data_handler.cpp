@@ -8,16 +8,15 @@
 using namespace engine;
 
 SceneDataHandler* SceneDataHandler::Instance() {
-  if (SceneDataHandler* registered = instance_.Get()) return registered;
-  return FindObjectOfType<SceneDataHandler>();
+  // A found one stays unregistered: only Initialized registers, as it also keeps it.
+  return instance_.RegisteredOrFound();
 }
 
 void SceneDataHandler::Initialized() {
-  if (SceneDataHandler* registered = instance_.Get(); registered && registered != this) {
+  if (!instance_.Register(*this)) {
     Destroy(gameObject());
     return;
   }
-  instance_ = this;
   DontDestroyOnLoad(gameObject());
 }
 

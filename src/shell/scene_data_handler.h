@@ -8,6 +8,7 @@
 #include "platform/content/type_registry.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/object.h"
+#include "platform/scene/registered_instance.h"
 #include "shell/scene_data.h"
 
 class SceneDataHandler : public engine::Behaviour {
@@ -25,5 +26,5 @@ class SceneDataHandler : public engine::Behaviour {
   static void Reflect(engine::Reflector<SceneDataHandler>& r);
 
  private:
-  static inline engine::Ref<SceneDataHandler> instance_;
+  static inline engine::RegisteredInstance<SceneDataHandler> instance_;
 };

@@ -1,4 +1,6 @@
 // Clip and controller files, their asset loaders, state behaviour registration, override sets.
+// Sections: reading helpers / clips / state behaviours / controllers, then the parsers, asset
+// loaders and override sets.
 //
 // content/anim/<Name>.clip.json:
 //   { "duration": 1.0, "loop": true,

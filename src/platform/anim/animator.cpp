@@ -5,6 +5,8 @@
 // playing states -> their events -> finish or start a transition -> blend and write the pose ->
 // OnStateUpdate. Game code called back from any step may disable or destroy the animator; every
 // step after a callback checks that it still plays.
+//
+// Sections: binding, parameters, requests / evaluation / the animation system.
 
 #include <algorithm>
 #include <cmath>

@@ -11,6 +11,9 @@
 // The registry serves content loading, template cloning, binding scene events and animation
 // events to methods by name, and the debug inspector. Value layouts are described by ValueType
 // so that the JSON codec and the cloner are written once, not per type.
+//
+// Sections: descriptions (ValueType, FieldInfo, MethodInfo, TypeInfo, the registry) / ValueType
+// descriptions per C++ type / the Reflector / registration and lookup.
 
 #include <cstdint>
 #include <functional>
@@ -385,6 +388,10 @@ const ValueType& ValueTypeOf() {
   return type;
 }
 
+// ---------------------------------------------------------------------------------------------
+// The Reflector
+// ---------------------------------------------------------------------------------------------
+
 template <class T>
 class Reflector {
  public:
@@ -459,6 +466,10 @@ class Reflector {
 
   TypeInfo& info_;
 };
+
+// ---------------------------------------------------------------------------------------------
+// Registration and lookup
+// ---------------------------------------------------------------------------------------------
 
 namespace detail {
 

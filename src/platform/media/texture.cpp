@@ -8,6 +8,8 @@
 
 #include "platform/content/asset_file.h"
 #include "platform/content/json_reader.h"
+#include "platform/media/jpeg_decoder.h"
+#include "platform/media/picture_limits.h"
 
 namespace engine {
 namespace {
@@ -17,18 +19,7 @@ using TextureResult = Result<std::shared_ptr<Texture>>;
 constexpr std::size_t kMaxDescriptionBytes = 64 * 1024;
 
 std::string CheckSize(long long width, long long height) {
-  if (width <= 0 || height <= 0) {
-    return "size " + std::to_string(width) + "x" + std::to_string(height) + " is empty";
-  }
-  if (width > Texture::kMaxDimension || height > Texture::kMaxDimension) {
-    return "size " + std::to_string(width) + "x" + std::to_string(height) +
-           " is over the limit of " + std::to_string(Texture::kMaxDimension) + " per side";
-  }
-  if (static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4 > Texture::kMaxBytes) {
-    return "size " + std::to_string(width) + "x" + std::to_string(height) +
-           " needs more than the limit of " + std::to_string(Texture::kMaxBytes) + " bytes";
-  }
-  return {};
+  return media::CheckPictureSize(width, height);
 }
 
 std::uint8_t ToByte(float v) {
@@ -112,7 +103,7 @@ std::uint32_t Be32(const std::uint8_t* p) {
 /// picture is known to be one we take.
 std::string CheckPngHeader(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < 8 || !std::equal(kPngSignature, kPngSignature + 8, bytes.begin())) {
-    return "not a readable picture (only PNG is supported)";
+    return "not a readable picture (only PNG and JPEG are supported)";
   }
   if (bytes.size() < 33 || Be32(&bytes[8]) != 13 || !std::equal(&bytes[12], &bytes[16], "IHDR")) {
     return "not a readable picture (no PNG header)";
@@ -131,6 +122,7 @@ TextureResult LoadImageFromMemory(std::span<const std::uint8_t> bytes) {
     return Error{"image: " + std::to_string(bytes.size()) + " bytes, over the limit of " +
                  std::to_string(Texture::kMaxBytes)};
   }
+  if (media::LooksLikeJpeg(bytes)) return media::DecodeJpeg(bytes);
   if (std::string bad = CheckPngHeader(bytes); !bad.empty()) return Error{"image: " + bad};
   png_image image{};
   image.version = PNG_IMAGE_VERSION;

@@ -65,8 +65,9 @@ class Texture {
   void SetPixel(int x, int y, Color color);
 };
 
-/// Decodes a PNG picture (downloaded or read from a file) to RGBA8. Recognised by its signature,
-/// whatever the name says; 16-bit and oversized pictures are refused before any decoding.
+/// Decodes a PNG or JPEG picture (downloaded or read from a file) to RGBA8. Recognised by its
+/// signature, whatever the name says; 16-bit and oversized pictures are refused before any
+/// decoding.
 Result<std::shared_ptr<Texture>> LoadImageFromMemory(std::span<const std::uint8_t> bytes);
 
 /// Loads content/textures/<name>.png or <name>.tex.json (what "tex:<name>" resolves to).

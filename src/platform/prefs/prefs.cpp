@@ -13,6 +13,9 @@
 #include "platform/runtime/log.h"
 #include "platform/runtime/result.h"
 
+// Sections: file helpers / opening and attaching / loading / changes and writing / typed access /
+// the current store.
+
 namespace engine {
 namespace {
 
@@ -102,6 +105,10 @@ Result<fs::path> MoveAside(const fs::path& file) {
 const char* TextData(std::string_view s) { return s.data() ? s.data() : ""; }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Opening and attaching
+// ---------------------------------------------------------------------------------------------
 
 std::unique_ptr<PrefsStore> PrefsStore::Open(const fs::path& file) {
   std::unique_ptr<PrefsStore> store(new PrefsStore());
@@ -270,6 +277,10 @@ void PrefsStore::Detach() {
   db_ = nullptr;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Loading
+// ---------------------------------------------------------------------------------------------
+
 int PrefsStore::Load() {
   sqlite3_stmt* st = nullptr;
   int rc = sqlite3_prepare_v2(db_, "SELECT key, kind, value FROM prefs", -1, &st, nullptr);
@@ -349,6 +360,10 @@ void PrefsStore::Reload() {
     Log::Error("Settings store {}: cannot reload: {}", file_.string(), sqlite3_errmsg(db_));
   }
 }
+
+// ---------------------------------------------------------------------------------------------
+// Changes and writing
+// ---------------------------------------------------------------------------------------------
 
 void PrefsStore::Change(std::string_view key, std::optional<Value> value) {
   if (value) {
@@ -440,6 +455,10 @@ bool PrefsStore::Flush(bool reopen) {
 }
 
 template <class T>
+// ---------------------------------------------------------------------------------------------
+// Typed access
+// ---------------------------------------------------------------------------------------------
+
 T PrefsStore::Get(std::string_view key, T def) const {
   auto it = cache_.find(key);
   if (it == cache_.end()) return def;
@@ -468,6 +487,10 @@ void PrefsStore::DeleteAll() {
   pendingDeleteAll_ = true;
   Flush(/*reopen=*/!writable_);
 }
+
+// ---------------------------------------------------------------------------------------------
+// The current store
+// ---------------------------------------------------------------------------------------------
 
 namespace {
 

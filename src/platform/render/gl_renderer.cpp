@@ -10,6 +10,9 @@
 #include "platform/render/font_atlas.h"
 #include "platform/render/render_system.h"
 
+// Sections: shaders and helpers, then creation and targets / GPU copies of meshes, textures
+// and fonts / the frame / reclaiming.
+
 namespace engine::render {
 namespace {
 
@@ -274,6 +277,10 @@ std::size_t GlRenderer::cachedTextures() const {
                                                 [](const GpuTexture& t) { return t.owner; }));
 }
 
+// ---------------------------------------------------------------------------------------------
+// GPU copies of meshes, textures and fonts
+// ---------------------------------------------------------------------------------------------
+
 const GlRenderer::GpuMesh& GlRenderer::MeshFor(const Mesh& mesh) {
   // A handle is trusted only while its slot still names this mesh: copies and new meshes at a
   // freed address get slots of their own.
@@ -400,6 +407,10 @@ std::uint32_t GlRenderer::FontTexture(const FontAtlas& atlas) {
   glBindTexture(GL_TEXTURE_2D, slot->id);
   return slot->id;
 }
+
+// ---------------------------------------------------------------------------------------------
+// The frame
+// ---------------------------------------------------------------------------------------------
 
 void GlRenderer::Submit(const RenderFrame& frame) {
   ++frame_;
@@ -642,6 +653,10 @@ void GlRenderer::DrawUi(const RenderFrame& frame) {
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_CULL_FACE);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Reclaiming
+// ---------------------------------------------------------------------------------------------
 
 void GlRenderer::CollectGarbage() {
   for (GpuMesh& m : meshes_) {

@@ -12,6 +12,8 @@
 
 #include "platform/serial/nrbf_format.h"
 
+// Sections: output and value checks / the graph writer, then the entry point.
+
 namespace engine::nrbf {
 namespace {
 
@@ -20,6 +22,10 @@ using format::BinaryType;
 using format::PrimitiveType;
 using format::RecordType;
 using format::TypeInfo;
+
+// ---------------------------------------------------------------------------------------------
+// Output and value checks
+// ---------------------------------------------------------------------------------------------
 
 struct Failure {
   std::string message;
@@ -162,6 +168,10 @@ bool Fits(const TypeInfo& element, const Value& v) {
       return format::IsArrayType(element) ? v.array() != nullptr : v.object() != nullptr;
   }
 }
+
+// ---------------------------------------------------------------------------------------------
+// The graph writer and the entry point
+// ---------------------------------------------------------------------------------------------
 
 class GraphWriter {
  public:

@@ -68,6 +68,15 @@ inline float OutBounce(float t) {
   return 7.5625f * t * t + kLift[k];
 }
 
+/// `first ? a : b` without a branch: which half of an in-out ease t is in changes from tween to
+/// tween in the update loop, so a branch would be mispredicted half the time. Both halves are
+/// computed as before, so the value picked is the same.
+[[gnu::always_inline]] inline float PickHalf(bool first, float a, float b) {
+  const std::uint32_t mask = 0u - static_cast<std::uint32_t>(first);
+  return std::bit_cast<float>((std::bit_cast<std::uint32_t>(a) & mask) |
+                              (std::bit_cast<std::uint32_t>(b) & ~mask));
+}
+
 // Penner's elastic with c = 1: the amplitude never drops below 1, so s = p / 4 unless a > 1.
 inline float ElasticShift(float a, float p) {
   constexpr float kTwoPi = 2.f * std::numbers::pi_v<float>;
@@ -107,41 +116,41 @@ inline float Elastic(Ease ease, float t, float a, float p) {
       return t * t;
     case Ease::OutQuad:
       return -t * (t - 2.f);
-    case Ease::InOutQuad:
+    case Ease::InOutQuad: {
       t *= 2.f;
-      if (t < 1.f) return 0.5f * t * t;
-      t -= 1.f;
-      return -0.5f * (t * (t - 2.f) - 1.f);
+      const float u = t - 1.f;
+      return PickHalf(t < 1.f, 0.5f * t * t, -0.5f * (u * (u - 2.f) - 1.f));
+    }
     case Ease::InCubic:
       return t * t * t;
     case Ease::OutCubic:
       t -= 1.f;
       return t * t * t + 1.f;
-    case Ease::InOutCubic:
+    case Ease::InOutCubic: {
       t *= 2.f;
-      if (t < 1.f) return 0.5f * t * t * t;
-      t -= 2.f;
-      return 0.5f * (t * t * t + 2.f);
+      const float u = t - 2.f;
+      return PickHalf(t < 1.f, 0.5f * t * t * t, 0.5f * (u * u * u + 2.f));
+    }
     case Ease::InQuart:
       return t * t * t * t;
     case Ease::OutQuart:
       t -= 1.f;
       return -(t * t * t * t - 1.f);
-    case Ease::InOutQuart:
+    case Ease::InOutQuart: {
       t *= 2.f;
-      if (t < 1.f) return 0.5f * t * t * t * t;
-      t -= 2.f;
-      return -0.5f * (t * t * t * t - 2.f);
+      const float u = t - 2.f;
+      return PickHalf(t < 1.f, 0.5f * t * t * t * t, -0.5f * (u * u * u * u - 2.f));
+    }
     case Ease::InQuint:
       return t * t * t * t * t;
     case Ease::OutQuint:
       t -= 1.f;
       return t * t * t * t * t + 1.f;
-    case Ease::InOutQuint:
+    case Ease::InOutQuint: {
       t *= 2.f;
-      if (t < 1.f) return 0.5f * t * t * t * t * t;
-      t -= 2.f;
-      return 0.5f * (t * t * t * t * t + 2.f);
+      const float u = t - 2.f;
+      return PickHalf(t < 1.f, 0.5f * t * t * t * t * t, 0.5f * (u * u * u * u * u + 2.f));
+    }
     case Ease::InExpo:
       return Exp2(10.f * (t - 1.f));
     case Ease::OutExpo:
@@ -176,9 +185,9 @@ inline float Elastic(Ease ease, float t, float a, float p) {
     case Ease::InOutBack: {
       const float k = (a == 0.f ? kDefaultOvershoot : a) * 1.525f;
       t *= 2.f;
-      if (t < 1.f) return 0.5f * (t * t * ((k + 1.f) * t - k));
-      t -= 2.f;
-      return 0.5f * (t * t * ((k + 1.f) * t + k) + 2.f);
+      const float u = t - 2.f;
+      return PickHalf(t < 1.f, 0.5f * (t * t * ((k + 1.f) * t - k)),
+                      0.5f * (u * u * ((k + 1.f) * u + k) + 2.f));
     }
     case Ease::InBounce:
       return 1.f - OutBounce(1.f - t);

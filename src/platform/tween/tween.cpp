@@ -6,6 +6,8 @@
 #include "platform/scene/transform.h"
 #include "platform/tween/tween_system.h"
 
+// Sections: handles and settings / sequences / creation / control by target or id.
+
 namespace engine::tween {
 namespace {
 

@@ -116,7 +116,10 @@ Tween TweenSystem::Create(Kind kind, const Object* target, float duration) {
   r.createdFrame = engine::detail::gFrameSerial;
   r.activePos = static_cast<std::uint32_t>(lanes_.size());
   lanes_.push_back({slot, LaneOp::Slow});
-  if (fast_.size() < lanes_.size()) fast_.resize(lanes_.capacity());
+  if (fast_.size() < lanes_.size()) {
+    fast_.resize(lanes_.capacity());
+    setterLanes_.resize(lanes_.capacity());
+  }
   ++live_;
   return Tween(slot, generation);
 }
@@ -136,7 +139,7 @@ Record* TweenSystem::Edit(Tween t) {
 double TweenSystem::PositionOf(std::uint32_t slot) const {
   const Record& r = records_[slot];
   if (r.activePos != kNone && lanes_[r.activePos].op != LaneOp::Slow) {
-    return fast_[r.activePos].position;
+    return FastPosition(r.activePos);
   }
   return r.position;
 }
@@ -211,7 +214,11 @@ void TweenSystem::Compact() {
     records_[slot].activePos = static_cast<std::uint32_t>(out);
     if (out != i) {
       lanes_[out] = lanes_[i];
-      if (lanes_[i].op != LaneOp::Slow) fast_[out] = fast_[i];
+      if (lanes_[i].op == LaneOp::Setter) {
+        setterLanes_[out] = setterLanes_[i];
+      } else if (lanes_[i].op != LaneOp::Slow) {
+        fast_[out] = fast_[i];
+      }
     }
     ++out;
   }
@@ -274,6 +281,9 @@ void TweenSystem::Promote(std::uint32_t slot) {
   const double end = (start + d - Time::kEpsilon) / (1.0 + kSlackPerSecond);
   const double limit = end - 1e-9 * (1.0 + std::fabs(end));
   if (!(r.position < limit)) return;
+  const bool reversed = r.loopType == LoopType::Yoyo && (r.completedLoops & 1);
+  const double base = reversed ? start + d : start;
+  const double scale = (reversed ? -1.0 : 1.0) / d;
 
   FastLane& lane = fast_[r.activePos];
   LaneOp op = LaneOp::Record;
@@ -282,6 +292,10 @@ void TweenSystem::Promote(std::uint32_t slot) {
       if (r.width != 1) break;
       InlineSetter& setter = setters_[slot];
       Cold* cold = FindCold(r);
+      if (setter.fn && !(r.flags & kHasTarget)) {
+        PromoteSetter(r, setter, base, scale, limit);
+        return;
+      }
       if (setter.fn) {
         lane.value.setter = {setter.fn, setter.buffer, r.from[0], r.to[0], 0.f};
         op = LaneOp::Generic;
@@ -309,10 +323,9 @@ void TweenSystem::Promote(std::uint32_t slot) {
     default:
       break;
   }
-  const bool reversed = r.loopType == LoopType::Yoyo && (r.completedLoops & 1);
   lane.position = r.position;
-  lane.base = reversed ? start + d : start;
-  lane.scale = (reversed ? -1.0 : 1.0) / d;
+  lane.base = base;
+  lane.scale = scale;
   lane.target = r.target;
   lane.hasTarget = r.flags & kHasTarget;
   lane.limit = limit;
@@ -328,6 +341,60 @@ void TweenSystem::Promote(std::uint32_t slot) {
   lane.easeB = r.easeB;
   lane.realtime = r.flags & kRealtime;
   lanes_[r.activePos].op = op;
+}
+
+void TweenSystem::PromoteSetter(const Record& r, InlineSetter& setter, double base, double scale,
+                                double limit) {
+  SetterLane& lane = setterLanes_[r.activePos];
+  lane.position = r.position;
+  lane.base = base;
+  lane.scale = scale;
+  lane.limit = limit;
+  lane.setter = &setter;
+  lane.from = r.from[0];
+  lane.to = r.to[0];
+  const int inc = r.loopType == LoopType::Incremental ? r.completedLoops : 0;
+  lane.offset = (r.to[0] - r.from[0]) * static_cast<float>(inc);
+  lane.easeA = r.easeA;
+  lane.easeB = r.easeB;
+  lane.ease = r.ease;
+  lane.realtime = r.flags & kRealtime;
+  lanes_[r.activePos].op = LaneOp::Setter;
+}
+
+// A fast lane's frame up to its eased progress `e`; false when it has nothing to write: still, or
+// close to its loop's end, where the exact test of the general path decides (the lane may then
+// have moved).
+template <class L>
+[[gnu::always_inline]] inline bool TweenSystem::AdvanceFast(L& lane, std::size_t i,
+                                                            const FrameStep& step, float& e) {
+  const double dt = step.wide[lane.realtime];
+  if (dt <= 0.0) return false;
+  const double position = lane.position + dt;
+  if (!(position < lane.limit)) {
+    const std::uint32_t slot = lanes_[i].slot;
+    Demote(slot);
+    StepSlow(slot, step);
+    return false;
+  }
+  lane.position = position;
+  const auto lt = static_cast<float>((position - lane.base) * lane.scale);
+  e = detail::EaseAt(lane.ease, lt, lane.easeA, lane.easeB);
+  return true;
+}
+
+// RunLanes<Generic> for lanes without a target, on their one-line records.
+std::size_t TweenSystem::RunSetterLanes(std::size_t i, std::size_t n, const FrameStep& step) {
+  for (; i < n; ++i) {
+    if (lanes_[i].op != LaneOp::Setter) break;
+    SetterLane& lane = setterLanes_[i];
+    float e;
+    if (!AdvanceFast(lane, i, step, e)) continue;
+    const float v = Lerp(lane.from, lane.to, e) + lane.offset;
+    InlineSetter& setter = *lane.setter;
+    setter.fn(setter.buffer, &v);
+  }
+  return i;
 }
 
 // The fast lanes of one op in a row: no dispatch per lane beyond the ease.
@@ -350,19 +417,8 @@ std::size_t TweenSystem::RunLanes(std::size_t i, std::size_t n, const FrameStep&
         continue;
       }
     }
-    const double dt = step.wide[lane.realtime];
-    if (dt <= 0.0) continue;
-    const double position = lane.position + dt;
-    if (!(position < lane.limit)) {
-      // Close to the loop's end: the exact test decides.
-      const std::uint32_t slot = lanes_[i].slot;
-      Demote(slot);
-      StepSlow(slot, step);
-      continue;
-    }
-    lane.position = position;
-    const auto lt = static_cast<float>((position - lane.base) * lane.scale);
-    const float e = detail::EaseAt(lane.ease, lt, lane.easeA, lane.easeB);
+    float e;
+    if (!AdvanceFast(lane, i, step, e)) continue;
     // Each value as ApplyKind computes it.
     if constexpr (kOp == LaneOp::Generic || kOp == LaneOp::Float) {
       const FastLane::Setter& s = lane.value.setter;
@@ -408,6 +464,9 @@ void TweenSystem::AfterRoutines() {
           break;
         case LaneOp::Record:
           i = RunLanes<LaneOp::Record>(i, n, step);
+          break;
+        case LaneOp::Setter:
+          i = RunSetterLanes(i, n, step);
           break;
         case LaneOp::Generic:
           i = RunLanes<LaneOp::Generic>(i, n, step);

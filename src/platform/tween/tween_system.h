@@ -115,7 +115,9 @@ enum class LaneOp : std::uint8_t {
   Slow,
   /// The value goes through the record (kinds with more than one float or a Vec3 to lerp).
   Record,
-  /// A generic float: `setter`.
+  /// A generic float with an in-place setter and no target: its SetterLane.
+  Setter,
+  /// Any other generic float: `setter`.
   Generic,
   /// `vec` onto the target transform.
   Move,
@@ -167,6 +169,25 @@ struct FastLane {
     Vec vec;
   } value;
 };
+
+/// The fast lane of the most common tween, a generic float with an in-place setter and no target:
+/// FastLane's fields that its frames read, in one cache line instead of two.
+struct alignas(64) SetterLane {
+  double position = 0.0;
+  double base = 0.0;
+  double scale = 0.0;
+  double limit = 0.0;
+  /// The tween's own setter (stable storage; a record is demoted before it changes).
+  InlineSetter* setter = nullptr;
+  float from = 0.f;
+  float to = 0.f;
+  float offset = 0.f;
+  float easeA = 0.f;
+  float easeB = 0.f;
+  Ease ease = Ease::Linear;
+  bool realtime = false;
+};
+static_assert(sizeof(SetterLane) == 64);
 
 struct SequenceItem {
   double start = 0.0;
@@ -275,14 +296,24 @@ class TweenSystem final : public EngineSystem {
   void Demote(std::uint32_t slot) {
     const std::uint32_t pos = records_[slot].activePos;
     if (pos != kNone && lanes_[pos].op != LaneOp::Slow) {
-      records_[slot].position = fast_[pos].position;
+      records_[slot].position = FastPosition(pos);
       lanes_[pos].op = LaneOp::Slow;
     }
+  }
+  /// The position a fast lane owns.
+  double FastPosition(std::uint32_t pos) const {
+    return lanes_[pos].op == LaneOp::Setter ? setterLanes_[pos].position : fast_[pos].position;
   }
   /// Advances lanes from `i` while their op is `kOp`; returns the first lane left. May run user
   /// code: lanes may move.
   template <LaneOp kOp>
   std::size_t RunLanes(std::size_t i, std::size_t n, const FrameStep& step);
+  std::size_t RunSetterLanes(std::size_t i, std::size_t n, const FrameStep& step);
+  template <class L>
+  bool AdvanceFast(L& lane, std::size_t i, const FrameStep& step, float& e);
+  /// Promote's tail for a lane whose frames go through its SetterLane.
+  void PromoteSetter(const Record& r, InlineSetter& setter, double base, double scale,
+                     double limit);
   void Goto(std::uint32_t slot, double position, bool fireUpdate = true);
   void StartValues(std::uint32_t slot);
   void ApplyValue(std::uint32_t slot, int loop, double loopPosition);
@@ -312,6 +343,8 @@ class TweenSystem final : public EngineSystem {
   /// Kept apart so that a creation writes a few bytes of lane, and grown only with lanes_'s
   /// capacity so that it is not zeroed again at each creation.
   std::vector<FastLane> fast_;
+  /// Indexed and grown as fast_; an entry means something only while its lane's op is Setter.
+  std::vector<SetterLane> setterLanes_;
   std::size_t holes_ = 0;
   std::vector<std::unique_ptr<Cold[]>> coldChunks_;
   std::uint32_t coldCount_ = 0;

@@ -2,11 +2,11 @@
 
 #include "platform/content/type_registry.h"
 #include "platform/runtime/engine.h"
+#include "platform/ui/toggle_group.h"
 
 namespace engine::ui {
 
 ORCHARD_REGISTER_TYPE(engine::ui::Toggle, "Toggle")
-ORCHARD_REGISTER_TYPE(engine::ui::ToggleGroup, "ToggleGroup")
 
 void Toggle::Reflect(Reflector<Toggle>& r) {
   r.Base<Selectable>();
@@ -44,29 +44,6 @@ void Toggle::OnSubmit() {
   // A group that must keep one on ignores a click on the one that is on.
   if (isOn_ && group && group->isActiveAndEnabled() && !group->allowSwitchOff) return;
   SetIsOn(!isOn_);
-}
-
-void ToggleGroup::Reflect(Reflector<ToggleGroup>& r) {
-  r.Field("allowSwitchOff", &ToggleGroup::allowSwitchOff);
-}
-
-std::vector<Toggle*> ToggleGroup::Toggles() const {
-  std::vector<Toggle*> out;
-  for (Toggle* t : FindObjectsOfType<Toggle>(true)) {
-    if (t->group.Get() == this) out.push_back(t);
-  }
-  return out;
-}
-
-bool ToggleGroup::AnyTogglesOn() const {
-  for (const Toggle* t : Toggles()) {
-    if (t->isOn()) return true;
-  }
-  return false;
-}
-
-void ToggleGroup::SetAllTogglesOff() {
-  for (Toggle* t : Toggles()) t->SetIsOn(false);
 }
 
 }  // namespace engine::ui

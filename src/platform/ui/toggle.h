@@ -1,6 +1,6 @@
 #pragma once
-// Toggle: a click flips isOn. In a group, turning one on turns the others off; a group that
-// does not allow switching off keeps its last toggle on when it is clicked again.
+// Toggle: a click flips isOn. In a group (toggle_group.h), turning one on turns the others off;
+// a group that does not allow switching off keeps its last toggle on when it is clicked again.
 
 #include "platform/event/event.h"
 #include "platform/ui/selectable.h"
@@ -29,18 +29,6 @@ class Toggle : public Selectable {
  private:
   void Set(bool on, bool notify);
   bool isOn_ = true;
-};
-
-class ToggleGroup : public Behaviour {
- public:
-  bool allowSwitchOff = false;
-
-  /// Every toggle naming this group, in hierarchy order of the loaded scenes.
-  std::vector<Toggle*> Toggles() const;
-  bool AnyTogglesOn() const;
-  void SetAllTogglesOff();
-
-  static void Reflect(Reflector<ToggleGroup>& r);
 };
 
 }  // namespace engine::ui

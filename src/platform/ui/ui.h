@@ -23,4 +23,5 @@
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
 #include "platform/ui/toggle.h"
+#include "platform/ui/toggle_group.h"
 #include "platform/ui/vertical_layout_group.h"

@@ -107,8 +107,8 @@ TEST_F(TextureTest, BadAndOversizedPicturesAreRefusedBeforeDecoding) {
   };
   const Case cases[] = {
       {"no bytes", {}, "no bytes"},
-      {"16-bit PNM", {pnm.begin(), pnm.end()}, "only PNG is supported"},
-      {"JPEG", {jpeg.begin(), jpeg.end()}, "only PNG is supported"},
+      {"16-bit PNM", {pnm.begin(), pnm.end()}, "only PNG and JPEG are supported"},
+      {"JPEG cut in its header", {jpeg.begin(), jpeg.end()}, "cannot decode JPEG"},
       {"16-bit PNG", sixteenBit, "16-bit PNGs are not supported"},
       {"not a picture", {'G', 'I', 'F', '9', '9', 'z', 0, 0}, "not a readable picture"},
       {"PNG signature only", {good.begin(), good.begin() + 8}, "not a readable picture"},

@@ -24,14 +24,20 @@ using tween_test::Gauge;
 using tween_test::kFrame;
 using tween_test::TweenTest;
 
-enum class Shape { Float, Move, Fill, Vector, Rotation };
-constexpr Shape kShapes[] = {Shape::Float, Shape::Move, Shape::Fill, Shape::Vector,
-                             Shape::Rotation};
+// A float tween's fast lane depends on its setter and target: one kept in place without a target,
+// one bound to a target, one whose setter is too large to keep in place.
+enum class Shape { Float, TargetFloat, LargeSetterFloat, Move, Fill, Vector, Rotation };
+constexpr Shape kShapes[] = {Shape::Float, Shape::TargetFloat, Shape::LargeSetterFloat, Shape::Move,
+                             Shape::Fill,  Shape::Vector,      Shape::Rotation};
 
 const char* NameOf(Shape s) {
   switch (s) {
     case Shape::Float:
       return "float";
+    case Shape::TargetFloat:
+      return "float on a target";
+    case Shape::LargeSetterFloat:
+      return "float, large setter";
     case Shape::Move:
       return "move";
     case Shape::Fill:
@@ -58,6 +64,8 @@ struct Side {
   std::vector<float> Read(Shape shape) const {
     switch (shape) {
       case Shape::Float:
+      case Shape::TargetFloat:
+      case Shape::LargeSetterFloat:
         return {value};
       case Shape::Fill:
         return {gauge->value};
@@ -91,6 +99,27 @@ class TwinTest : public TweenTest {
                    },
                    3.f, duration);
         break;
+      case Shape::TargetFloat:
+        side.value = -1.f;
+        t = tw::To([&side] { return side.value; },
+                   [&side](float v) {
+                     side.value = v;
+                     ++side.writes;
+                   },
+                   3.f, duration)
+                .SetTarget(Target());
+        break;
+      case Shape::LargeSetterFloat: {
+        side.value = -1.f;
+        const std::string label = "kept in the side record";
+        t = tw::To([&side] { return side.value; },
+                   [&side, label](float v) {
+                     side.value = v;
+                     side.writes += label.empty() ? 0 : 1;
+                   },
+                   3.f, duration);
+        break;
+      }
       case Shape::Move:
         side.transform = &Target({1, 0, 0});
         t = tw::Move(*side.transform, {2, -1, 4}, duration);
