@@ -6,27 +6,17 @@
 
 #include "platform/content/type_registry.h"
 #include "platform/runtime/log.h"
+#include "platform/sdk/analytics_sdk.h"
 
 using namespace engine;
 
 namespace {
-
-std::shared_ptr<AnalyticsBackend>& BackendSlot() {
-  static std::shared_ptr<AnalyticsBackend> backend;
-  return backend;
-}
 
 bool IsNameChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
 }  // namespace
-
-void VireoAnalytics::SetBackend(std::shared_ptr<AnalyticsBackend> backend) {
-  BackendSlot() = std::move(backend);
-}
-
-const std::shared_ptr<AnalyticsBackend>& VireoAnalytics::Backend() { return BackendSlot(); }
 
 void VireoAnalytics::Send(std::string_view str) {
   VireoAnalytics* facade = Instance();
@@ -35,10 +25,13 @@ void VireoAnalytics::Send(std::string_view str) {
 }
 
 void VireoAnalytics::Awake() {
-  if (!instance_) instance_ = Ref<VireoAnalytics>(this);
+  // A second facade stays alive, unused.
+  instance_.Register(*this);
 }
 
-void VireoAnalytics::Start() { StartRoutine(FirstActivation()); }
+void VireoAnalytics::Start() {
+  if (Instance() == this) StartRoutine(FirstActivation());
+}
 
 Routine VireoAnalytics::FirstActivation() {
   InitCrashlytics();
@@ -46,26 +39,23 @@ Routine VireoAnalytics::FirstActivation() {
 }
 
 void VireoAnalytics::InitCrashlytics() {
-  std::shared_ptr<AnalyticsBackend> backend = Backend();
-  if (!backend) return;
-  // The answer may come on the SDK's worker thread: it touches the SDK and the log only.
-  backend->CheckAndFixDependencies(
-      [weak = std::weak_ptr(backend)](bool available, std::string status) {
-        const std::shared_ptr<AnalyticsBackend> sdk = weak.lock();
-        if (!sdk) return;
-        if (available) {
-          sdk->FetchDefaultApp();
-        } else {
-          Log::Error(fmt::format(fmt::runtime(kDependencyError), status));
-        }
-      });
-  backend->SetDebugLogLevel();
+  sdk::AnalyticsSdk& analytics = sdk::AnalyticsSdk::Get();
+  // The real SDK may answer on a worker thread: the answer touches the SDK and the log only.
+  analytics.CheckAndFixDependencies([&analytics](sdk::AnalyticsDependencyStatus status) {
+    if (status == sdk::AnalyticsDependencyStatus::Available) {
+      analytics.BringUp();
+    } else {
+      Log::Error(
+          fmt::format(fmt::runtime(kDependencyError), sdk::AnalyticsDependencyStatusName(status)));
+    }
+  });
+  analytics.SetLogLevel(sdk::AnalyticsLogLevel::Debug);
 }
 
 void VireoAnalytics::LogScreen(std::string_view str) {
   const std::string name = Filter(str);
   Log::Info(name);
-  if (const std::shared_ptr<AnalyticsBackend>& backend = Backend()) backend->LogEvent(name);
+  sdk::AnalyticsSdk::Get().LogEvent(name);
 }
 
 std::string VireoAnalytics::Filter(std::string_view str) {

@@ -1,36 +1,20 @@
 #pragma once
-// VireoAnalytics: the one way events reach the analytics SDK. It brings the SDK up when first
-// activated, cleans each event name into the back end's character set, logs it and hands it over
-// at once; it queues and counts nothing. Game code goes through AdsManager::Analytics, which
-// swallows failures; the names are in analytics_events.h.
+// VireoAnalytics: the one way events reach the analytics SDK (engine::sdk::AnalyticsSdk). It brings
+// the SDK up when first activated, cleans each event name into the back end's character set, logs
+// it and hands it over at once; it queues and counts nothing. Game code goes through
+// AdsManager::Analytics, which swallows failures; the names are in analytics_events.h.
 
-#include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/runtime/routine.h"
 #include "platform/scene/behaviour.h"
-#include "platform/scene/object.h"
+#include "platform/scene/registered_instance.h"
 
 namespace engine {
 template <class T>
 class Reflector;
 }
-
-/// The three operations of the analytics SDK the facade uses, and its log level.
-class AnalyticsBackend {
- public:
-  virtual ~AnalyticsBackend() = default;
-  /// Checks and, where it can, fixes the SDK's dependencies. `done` (possibly on another thread)
-  /// gets whether they are available and the status's name.
-  virtual void CheckAndFixDependencies(
-      std::function<void(bool available, std::string status)> done) = 0;
-  /// Fetches the default app, which brings the SDK up.
-  virtual void FetchDefaultApp() = 0;
-  virtual void SetDebugLogLevel() = 0;
-  virtual void LogEvent(std::string_view name) = 0;
-};
 
 class VireoAnalytics : public engine::Behaviour {
  public:
@@ -38,11 +22,7 @@ class VireoAnalytics : public engine::Behaviour {
       "Could not resolve all Firebase dependencies: {0}";
 
   /// The live facade: the first one created; null before it.
-  static VireoAnalytics* Instance() { return instance_.Get(); }
-
-  /// Where events go; without one they reach only the debug log.
-  static void SetBackend(std::shared_ptr<AnalyticsBackend> backend);
-  static const std::shared_ptr<AnalyticsBackend>& Backend();
+  static VireoAnalytics* Instance() { return instance_.Registered(); }
 
   /// AdsManager::Analytics's way in: LogScreen on the live facade, throwing std::logic_error when
   /// there is none (the event is lost; the caller swallows it).
@@ -63,5 +43,5 @@ class VireoAnalytics : public engine::Behaviour {
  private:
   engine::Routine FirstActivation();
 
-  static inline engine::Ref<VireoAnalytics> instance_;
+  static inline engine::RegisteredInstance<VireoAnalytics> instance_;
 };

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
-#include <thread>
+#include <vector>
 
 #include "ads/ads_manager.h"
 #include "ads/analytics_events.h"
+#include "platform/scene/destroy.h"
+#include "platform/sdk/analytics_sdk.h"
 #include "support/world.h"
 
 using namespace engine;
@@ -14,28 +19,18 @@ using namespace engine::testing;
 
 namespace {
 
-class RecordingBackend final : public AnalyticsBackend {
- public:
-  void CheckAndFixDependencies(std::function<void(bool, std::string)> done) override {
-    pending = std::move(done);
-  }
-  void FetchDefaultApp() override { ++fetched; }
-  void SetDebugLogLevel() override { debugLevel = true; }
-  void LogEvent(std::string_view name) override { events.emplace_back(name); }
+std::vector<std::string> SentNames() {
+  std::vector<std::string> names;
+  for (const auto& event : sdk::AnalyticsSdk::Get().events()) names.push_back(event.name);
+  return names;
+}
 
-  std::function<void(bool, std::string)> pending;
-  int fetched = 0;
-  bool debugLevel = false;
-  std::vector<std::string> events;
-};
-
-class VireoAnalyticsTest : public WorldTest {
- protected:
-  VireoAnalyticsTest() { VireoAnalytics::SetBackend(backend); }
-  ~VireoAnalyticsTest() override { VireoAnalytics::SetBackend(nullptr); }
-
-  std::shared_ptr<RecordingBackend> backend = std::make_shared<RecordingBackend>();
-};
+std::string ReadAll(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 TEST(VireoAnalyticsFilter, CleansNamesIntoTheBackEndsCharacterSet) {
   const std::pair<std::string_view, std::string_view> cases[] = {
@@ -69,50 +64,48 @@ TEST(VireoAnalyticsFilter, EveryEventOfTheTableReachesTheBackEndAsNamed) {
   }
 }
 
-TEST_F(VireoAnalyticsTest, FirstActivationBringsTheSdkUpAndEventsDoNotWaitForIt) {
+TEST_F(WorldTest, FirstActivationBringsTheSdkUpAndEventsDoNotWaitForIt) {
   auto* facade = world.Add<VireoAnalytics>("Analytics");
   EXPECT_EQ(VireoAnalytics::Instance(), facade);
   AdsManager::Analytics("Play");  // before the SDK is up: handed over all the same
-  EXPECT_FALSE(backend->pending);
-  world.Step();
-  ASSERT_TRUE(backend->pending);
-  EXPECT_TRUE(backend->debugLevel);
-  EXPECT_EQ(backend->fetched, 0);
-
-  // The check's answer may come on the SDK's worker thread.
-  std::thread worker([done = backend->pending] { done(true, "Available"); });
-  worker.join();
-  EXPECT_EQ(backend->fetched, 1);
+  world.Step();                   // first activation asks for the check
+  EXPECT_EQ(sdk::AnalyticsSdk::Get().logLevel(), sdk::AnalyticsLogLevel::Debug);
+  world.Step();  // the check answers
+  EXPECT_TRUE(sdk::AnalyticsSdk::Get().IsUp());
 
   AdsManager::Analytics(AnalyticsEvents::BannerType(2));
-  EXPECT_EQ(backend->events, (std::vector<std::string>{"Play", "BannerType_2"}));
+  EXPECT_EQ(SentNames(), (std::vector<std::string>{"Play", "BannerType_2"}));
   EXPECT_TRUE(world.Logged("BannerType_2"));
+  // The events land in the SDK's JSON-lines file under their cleaned names.
+  const std::string file = ReadAll(sdk::AnalyticsSdk::EventsFile());
+  EXPECT_NE(file.find(R"("name":"BannerType_2")"), std::string::npos) << file;
+  EXPECT_EQ(file.find("BannerType 2"), std::string::npos) << file;
 }
 
-TEST_F(VireoAnalyticsTest, AFailedDependencyCheckLogsItsStatusAndEventsStillFlow) {
+TEST_F(WorldTest, AFailedDependencyCheckLogsItsStatusAndEventsStillFlow) {
+  sdk::AnalyticsSdk::Get().SetDependencyStatus(sdk::AnalyticsDependencyStatus::UnavailableMissing);
   world.Add<VireoAnalytics>("Analytics");
-  world.Step();
-  ASSERT_TRUE(backend->pending);
-  backend->pending(false, "UnavailableMissing");
-  EXPECT_TRUE(world.Logged("Could not resolve all Firebase dependencies: UnavailableMissing"));
-  EXPECT_EQ(backend->fetched, 0);
+  world.RunFor(0.5);
+  const std::string status(
+      sdk::AnalyticsDependencyStatusName(sdk::AnalyticsDependencyStatus::UnavailableMissing));
+  EXPECT_TRUE(world.Logged("Could not resolve all Firebase dependencies: " + status));
+  EXPECT_FALSE(sdk::AnalyticsSdk::Get().IsUp());
   AdsManager::Analytics("GamePaused");
-  EXPECT_EQ(backend->events, std::vector<std::string>{"GamePaused"});
+  EXPECT_EQ(SentNames(), std::vector<std::string>{"GamePaused"});
 }
 
-TEST_F(VireoAnalyticsTest, WithoutAFacadeTheEventIsLostAndTheCallerGoesOn) {
+TEST_F(WorldTest, WithoutAFacadeTheEventIsLostAndTheCallerGoesOn) {
   EXPECT_THROW(VireoAnalytics::Send("Play"), std::logic_error);
   EXPECT_NO_THROW(AdsManager::Analytics("Play"));
-  EXPECT_TRUE(backend->events.empty());
+  EXPECT_TRUE(SentNames().empty());
 }
 
-TEST_F(VireoAnalyticsTest, ASecondFacadeStaysAliveButUnused) {
+TEST_F(WorldTest, ASecondFacadeStaysAliveButUnused) {
   auto* first = world.Add<VireoAnalytics>("First");
-  auto* second = world.Add<VireoAnalytics>("Second");
+  world.Add<VireoAnalytics>("Second");
   world.Step();
   EXPECT_EQ(VireoAnalytics::Instance(), first);
   EXPECT_NE(GameObject::Find("Second"), nullptr);
-  (void)second;
   Destroy(first->gameObject());
   world.Step();
   EXPECT_EQ(VireoAnalytics::Instance(), nullptr);  // never replaced
