@@ -70,11 +70,7 @@ int SystemMemoryMegabytes() {
 }  // namespace
 
 void Adds::Awake() {
-  if (instance_ && instance_.Get() != this) {
-    Destroy(gameObject());
-  } else {
-    instance_ = Ref<Adds>(this);
-  }
+  if (!instance_.Register(*this)) Destroy(gameObject());
   GetMemory();
 }
 

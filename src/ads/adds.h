@@ -10,7 +10,7 @@
 
 #include "platform/runtime/routine.h"
 #include "platform/scene/behaviour.h"
-#include "platform/scene/object.h"
+#include "platform/scene/registered_instance.h"
 
 namespace engine {
 template <class T>
@@ -57,7 +57,7 @@ class Adds : public engine::Behaviour {
   static inline std::string AdmobAppId;
 
   /// The live instance; null before the first one is created or once it is gone.
-  static Adds* Instance() { return instance_.Get(); }
+  static Adds* Instance() { return instance_.Registered(); }
 
   /// A --log-level given on the command line keeps the log on through Start's switch.
   static void KeepLogOn(bool keep) { keepLogOn_ = keep; }
@@ -84,6 +84,6 @@ class Adds : public engine::Behaviour {
  private:
   engine::Routine FirstActivation();
 
-  static inline engine::Ref<Adds> instance_;
+  static inline engine::RegisteredInstance<Adds> instance_;
   static inline bool keepLogOn_ = false;
 };

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "ads/adds_calling.h"
+#include "ads/vireo_analytics.h"
 #include "platform/runtime/log.h"
 #include "platform/runtime/random.h"
 
@@ -50,10 +51,10 @@ void AdsManager::Rewarded_Ad(std::function<void()> m_Reward) {
 }
 
 void AdsManager::Analytics(const std::string& str) {
+  ++Reports()[str];
   try {
-    ++Reports()[str];
-    // The analytics facade's hand-off goes here.
-  } catch (...) {
+    VireoAnalytics::Send(str);
+  } catch (...) {  // an analytics failure never breaks the game action that reported it
   }
 }
 

@@ -16,6 +16,7 @@
 #include "ads/ads_manager.h"
 #include "ads/pause_on_show.h"
 #include "ads/vireo_timer.h"
+#include "platform/net/game_server.h"
 #include "shell/settings_keys.h"
 #include "simulated_adapters.h"
 #include "support/world.h"
@@ -44,6 +45,8 @@ class EventTally {
 class AdsTest : public engine::testing::WorldTest {
  protected:
   void SetUp() override {
+    // A test that loads the first scene must not pick up a dev server running on this machine.
+    ASSERT_TRUE(engine::GameServer::SetBaseUrl(kNoServer).ok());
     Adds::KeepLogOn(true);
     Adds::AdmobAppId = AddsCalling::TestAppId;
     AddIds::AdsMissCount = 0;
@@ -63,7 +66,10 @@ class AdsTest : public engine::testing::WorldTest {
     Adds::KeepLogOn(false);
     Adds::AdmobAppId.clear();
     AddIds::Reset();
+    engine::GameServer::Reset();
   }
+
+  static constexpr const char* kNoServer = "http://127.0.0.1:9";
 
   /// Both test adapters, their SDKs started and one ad of each format loaded where they fill.
   void StartAdapters(double maxFill, double levelPlayFill) {

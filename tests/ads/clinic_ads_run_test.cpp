@@ -1,6 +1,7 @@
-// The shipped game from its first scene, headless, with both test adapters over the simulator
-// filling every request or none: the clinic's own ad moments reach the orchestration, the game
-// clock is held exactly where the ads hold it, and nothing filling is no error.
+// The shipped game from its first scene, headless, on the development ad configuration served
+// by an in-process copy of the dev server, with both test adapters over the simulator filling
+// every request or none: the clinic's own ad moments reach the orchestration, the game clock is
+// held exactly where the ads hold it, and nothing filling is no error.
 
 #include <gtest/gtest.h>
 
@@ -8,20 +9,25 @@
 #include <string>
 
 #include "ads/ad_loading_prompt.h"
+#include "ads/ad_settings.h"
 #include "ads/add_ids.h"
 #include "ads/adds.h"
 #include "ads/adds_calling.h"
 #include "ads/ads_manager.h"
+#include "ads/ads_provider.h"
 #include "ads/pause_on_show.h"
 #include "ads/vireo_timer.h"
 #include "ads_fixture.h"
 #include "clinic/ui_manager.h"
 #include "interaction/tool_usage_tracker.h"
+#include "platform/app/application.h"
+#include "platform/net/game_server.h"
 #include "platform/runtime/time.h"
 #include "platform/scene/scene.h"
 #include "shell/main_menu.h"
 #include "shell/settings_keys.h"
 #include "simulated_adapters.h"
+#include "support/http_server.h"
 #include "support/world.h"
 
 namespace ads_test {
@@ -38,9 +44,12 @@ class ClinicAdsRun : public engine::testing::WorldTest,
                      public ::testing::WithParamInterface<double> {
  protected:
   void SetUp() override {
+    ASSERT_TRUE(server.running());
+    ASSERT_TRUE(engine::GameServer::SetBaseUrl(server.BaseUrl()).ok());
+    AdSettings::Reset();
+    AddIds::Reset();
+    AdsProvider::ResetStatics();
     Adds::KeepLogOn(true);
-    Adds::AdmobAppId = AddsCalling::TestAppId;
-    AddIds::AdsMissCount = 1;  // a first launch: the first request is let go
     ConfigureSimulator(fill(), fill());
     max = std::make_unique<SimulatedMaxAdapter>();
     levelPlay = std::make_unique<SimulatedLevelPlayAdapter>();
@@ -48,8 +57,10 @@ class ClinicAdsRun : public engine::testing::WorldTest,
   }
   void TearDown() override {
     Adds::KeepLogOn(false);
-    Adds::AdmobAppId.clear();
+    AdSettings::Reset();
     AddIds::Reset();
+    AdsProvider::ResetStatics();
+    engine::GameServer::Reset();
   }
 
   double fill() const { return GetParam(); }
@@ -65,7 +76,7 @@ class ClinicAdsRun : public engine::testing::WorldTest,
       world.RunFor(kReloadSeconds + 0.1);
       return;
     }
-    ASSERT_EQ(ShownNetwork(), "LevelPlay");
+    ASSERT_EQ(ShownNetwork(), "AppLovinMax") << "the development configuration asks MAX first";
     world.RunFor(kCloseDelay + 0.05);
     ASSERT_TRUE(ShownAd()->Close());
     world.RunFor(kReloadSeconds + kLoadSeconds + 0.1);
@@ -78,6 +89,7 @@ class ClinicAdsRun : public engine::testing::WorldTest,
     return false;
   }
 
+  engine::testing::HttpServer server{engine::Application::DefaultContentDir() / "dev-server"};
   std::unique_ptr<SimulatedMaxAdapter> max;
   std::unique_ptr<SimulatedLevelPlayAdapter> levelPlay;
   EventTally events;
@@ -85,6 +97,10 @@ class ClinicAdsRun : public engine::testing::WorldTest,
 
 TEST_P(ClinicAdsRun, AdsComeAtTheClinicsMomentsAndHoldTheClockOnlyWhereTheyShould) {
   ASSERT_TRUE(world.RunUntil([] { return ActiveScene() == "MainMenu"; }, 12.0));
+  ASSERT_TRUE(AdsProvider::Is_JsonLoaded);
+  ASSERT_NE(Adds::Instance(), nullptr);
+  ASSERT_EQ(Adds::Instance()->DisableInhouse, Adds::Status::No);
+  ASSERT_EQ(AddIds::AdsMissCount, 1) << "a first launch lets its first request go";
   AddsCalling* calling = AddsCalling::Instance();
   VireoAds::VireoTimer* timer = VireoAds::VireoTimer::Instance();
   AdLoadingPrompt* prompt = AdLoadingPrompt::Instance();
@@ -146,7 +162,7 @@ TEST_P(ClinicAdsRun, AdsComeAtTheClinicsMomentsAndHoldTheClockOnlyWhereTheyShoul
 
   // A request with ConsiderTime stops the clock outright while the prompt waits, and gives
   // back the scale it found.
-  ASSERT_TRUE(world.RunUntil([&] { return !timer->IsInCoolDown; }, 10.0));
+  ASSERT_TRUE(world.RunUntil([&] { return !timer->IsInCoolDown; }, 30.0));
   AdsManager::Interstitial_Ad_WithAdLoading(2.f, true);
   EXPECT_TRUE(prompt->IsShowing());
   EXPECT_EQ(pause->currentTimeScale, 0.f) << "the clock was stopped before the prompt came up";

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "ads/adds.h"
+#include "ads/get_region.h"
 #include "clinic/assign_roles.h"
 #include "clinic/game_manager.h"
 #include "clinic/hanger.h"
@@ -36,6 +38,11 @@ std::string Problems(const engine::testing::World& world) {
   for (const auto& line : world.logs()) {
     if (line.level < LogLevel::Warning) continue;
     if (line.text == kStitchNotListed) continue;
+    // No ad server in tests: the first scene's ad settings fall back to their built-in values.
+    if (line.text.starts_with("Remote ad configuration not loaded") ||
+        line.text == GetRegion::kIpError) {
+      continue;
+    }
     out += line.text + "\n";
   }
   return out;
@@ -126,6 +133,7 @@ TEST_F(AutoplayTest, OnAFreshInstallItPlaysTheTutorialThenTreatsTheNextPatients)
 }
 
 TEST_F(AutoplayTest, FromTheFirstSceneItPassesTheSplashAndPressesPlayOnTheMenu) {
+  Adds::KeepLogOn(true);  // the first scene's ad settings would silence the log this test reads
   engine::Screen::SetResolution(1920, 1080);
   SettingsKeys::kTutorialCompleted.Set(1);
   ASSERT_TRUE(world.LoadScene(engine::SceneManager::GetSceneNameByBuildIndex(0)));

@@ -78,7 +78,9 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{{"--headless", "--frames", "3", "--log-level", "debug"}, 0, "starting headless"},
         CliCase{{"--headless", "--frames", "30", "--fail-on-error"}, 0, "starting headless"},
         // A fresh start: the splash for 10 s, then the main menu, where nobody presses anything.
-        CliCase{{"--headless", "--seconds", "14", "--seed", "7", "--fail-on-error"},
+        // The first scene's ad settings silence the log unless a level is asked for.
+        CliCase{{"--headless", "--seconds", "14", "--seed", "7", "--fail-on-error", "--log-level",
+                 "info"},
                 0,
                 "ended after 840 frame(s) at scene 'MainMenu'"},
         CliCase{{"--headless", "--frames", "3", "--scene", "Nowhere"}, 1, "Nowhere"},
@@ -88,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "scene 'GamePlay'"},
         // On a fresh install the bot passes the splash and the menu, then follows the first-run
         // tutorial.
-        CliCase{{"--headless", "--autoplay", "--seconds", "30", "--fail-on-error"},
+        CliCase{{"--headless", "--autoplay", "--seconds", "30", "--fail-on-error", "--log-level",
+                 "info"},
                 0,
                 "the first-run tutorial has the controls; following it"}));
 

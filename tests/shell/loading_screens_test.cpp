@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ads/adds.h"
 #include "platform/media/sprite.h"
 #include "platform/render/material.h"
 #include "platform/runtime/random.h"
@@ -80,6 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Machines, SplashPacing,
 
 TEST(SplashScene, AFailedLoadLeavesTheSplashUp) {
   World world;
+  Adds::KeepLogOn(true);  // the first scene's ad settings would silence the log this test reads
   ASSERT_TRUE(world.LoadScene("Splash"));
   engine::FindObjectOfType<Splash>()->Scene_Name = "Nowhere";
   world.RunFor(11.0);
