@@ -77,6 +77,16 @@ void AddsCalling::AssignAdNetwork() {
   SecondAdNetwork = ad_preferences::MaxFirst() ? levelPlay : max;
 }
 
+bool AddsCalling::ShowFirstReady(bool (IAdsInterface::*loaded)(), void (IAdsInterface::*show)()) {
+  for (IAdsInterface* network : {FirstAdNetwork, SecondAdNetwork}) {
+    if (network && (network->*loaded)()) {
+      (network->*show)();
+      return true;
+    }
+  }
+  return false;
+}
+
 void AddsCalling::ReloadBoth(bool maxFirst) {
   IAdsAdapter* first = maxFirst ? _AppLovinAdsManager() : _LevelPlayAdsManager();
   IAdsAdapter* second = maxFirst ? _LevelPlayAdsManager() : _AppLovinAdsManager();
@@ -155,11 +165,7 @@ void AddsCalling::ShowInAppsAdds() {
 void AddsCalling::InterstitialAds() {
   RestrictAppOpen();
   AssignAdNetwork();
-  if (FirstAdNetwork && FirstAdNetwork->IsInterstitialLoaded()) {
-    FirstAdNetwork->ShowInterstitial();
-  } else if (SecondAdNetwork && SecondAdNetwork->IsInterstitialLoaded()) {
-    SecondAdNetwork->ShowInterstitial();
-  } else {
+  if (!ShowFirstReady(&IAdsInterface::IsInterstitialLoaded, &IAdsInterface::ShowInterstitial)) {
     ReloadBoth(false);
     InHouseAds();
   }
@@ -172,11 +178,7 @@ void AddsCalling::ShowRewardedAds(std::function<void()> m_Reward) {
   if (m_Reward) Reward() = std::move(m_Reward);
   RestrictAppOpen();
   AssignAdNetwork();
-  if (FirstAdNetwork && FirstAdNetwork->IsRewardedLoaded()) {
-    FirstAdNetwork->ShowRewarded();
-  } else if (SecondAdNetwork && SecondAdNetwork->IsRewardedLoaded()) {
-    SecondAdNetwork->ShowRewarded();
-  } else {
+  if (!ShowFirstReady(&IAdsInterface::IsRewardedLoaded, &IAdsInterface::ShowRewarded)) {
     ReloadBoth(false);
     ClaimReward();
     InHouseAds();
@@ -224,11 +226,7 @@ void AddsCalling::ShowAppOpenAd() {
   InHouseAds::Hide(InHouseSlot::Big);
   StartTimeScaleGuard();
   AssignAdNetwork();
-  if (FirstAdNetwork && FirstAdNetwork->IsInterstitialLoaded()) {
-    FirstAdNetwork->ShowInterstitial();
-  } else if (SecondAdNetwork && SecondAdNetwork->IsInterstitialLoaded()) {
-    SecondAdNetwork->ShowInterstitial();
-  } else {
+  if (!ShowFirstReady(&IAdsInterface::IsInterstitialLoaded, &IAdsInterface::ShowInterstitial)) {
     ReloadBoth(true);
     if (ad_preferences::InhouseAllowed()) {
       InHouseAds::Show(InHouseSlot::Big);
@@ -258,37 +256,29 @@ void AddsCalling::AppOpenState(bool status) { CanShowAppOpen = status; }
 
 // ---- Banners and native placements ----
 
+bool AddsCalling::BannerHeldBack() const {
+  return ad_preferences::AdsDisabled() || isBannerHiddenFromAd ||
+         ad_preferences::BannerLayout() == ad_preferences::Layout::None;
+}
+
 void AddsCalling::ShowBanner() {
-  if (ad_preferences::AdsDisabled() || isBannerHiddenFromAd ||
-      ad_preferences::BannerLayout() == ad_preferences::Layout::None) {
-    return;
-  }
+  if (BannerHeldBack()) return;
   IAdsAdapter* adapter =
       ad_preferences::BannerMaxFirst() ? _AppLovinAdsManager() : _LevelPlayAdsManager();
   if (adapter) adapter->ShowBanner();
 }
 
-void AddsCalling::ShowBannerLeft() {
-  if (ad_preferences::AdsDisabled() || isBannerHiddenFromAd ||
-      ad_preferences::BannerLayout() == ad_preferences::Layout::None) {
-    return;
-  }
-  if (ad_preferences::BannerMaxFirst()) {
-    if (IAdsAdapter* max = _AppLovinAdsManager()) max->CreateLeftBanner();
-  } else if (IAdsAdapter* levelPlay = _LevelPlayAdsManager()) {
-    levelPlay->ShowBanner();
-  }
-}
+void AddsCalling::ShowBannerLeft() { ShowBannerSide(true); }
 
-void AddsCalling::ShowBannerRight() {
-  if (ad_preferences::AdsDisabled() || isBannerHiddenFromAd ||
-      ad_preferences::BannerLayout() == ad_preferences::Layout::None) {
-    return;
-  }
-  if (ad_preferences::BannerMaxFirst()) {
-    if (IAdsAdapter* max = _AppLovinAdsManager()) max->CreateRightBanner();
-  } else if (IAdsAdapter* levelPlay = _LevelPlayAdsManager()) {
-    levelPlay->ShowBanner();
+void AddsCalling::ShowBannerRight() { ShowBannerSide(false); }
+
+void AddsCalling::ShowBannerSide(bool left) {
+  if (BannerHeldBack()) return;
+  if (!ad_preferences::BannerMaxFirst()) {
+    // LevelPlay has one banner for either side.
+    if (IAdsAdapter* levelPlay = _LevelPlayAdsManager()) levelPlay->ShowBanner();
+  } else if (IAdsAdapter* max = _AppLovinAdsManager()) {
+    left ? max->CreateLeftBanner() : max->CreateRightBanner();
   }
 }
 

@@ -108,6 +108,10 @@ class AddsCalling : public engine::Behaviour {
 
  private:
   void AssignAdNetwork();
+  /// Shows on the first network in asking order that has an ad ready; false when neither has.
+  bool ShowFirstReady(bool (IAdsInterface::*loaded)(), void (IAdsInterface::*show)());
+  bool BannerHeldBack() const;
+  void ShowBannerSide(bool left);
   void InterstitialAds();
   void TimerAdPause();
   void AdAnalytics(const char* adType);

@@ -27,6 +27,8 @@ void VireoTimer::OnDestroy() {
 }
 
 void VireoTimer::Update() {
+  // A second timer (another copy of the first scene) would ask for a second ad.
+  if (instance_.Get() != this) return;
   if (Stop || ad_preferences::EverySecondInterstitial()) return;
   if (!DebugMode && ad_preferences::InFirstScene()) return;
   if (IsInCoolDown || IsAdPlaying || !hasFocus_) return;
