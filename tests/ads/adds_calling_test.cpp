@@ -455,6 +455,40 @@ TEST_F(AdsTest, BannersGoToThePreferredAdapterUnlessHeldBack) {
   EXPECT_EQ(max->hiddenBannerIds, std::vector<std::string>{"unit-2"});
 }
 
+TEST_F(AdsTest, InHouseBannerAndNativeSlotsComeATenthOfASecondLaterOnRealTime) {
+  RecordingInHouse slots;
+  Time::timeScale = 0.f;  // the delays are real time
+  struct Case {
+    Adds::BannerType layout;
+    std::vector<InHouseSlot> shown;
+  };
+  for (const Case& c : {Case{Adds::BannerType::TopBanner, {InHouseSlot::TopBanner}},
+                        Case{Adds::BannerType::SmartBanner, {InHouseSlot::SmartBanner}},
+                        Case{Adds::BannerType::None, {}}}) {
+    slots.shown.clear();
+    adds->Banner = c.layout;
+    calling->ShowInHouseBanner();
+    world.RunFor(0.05);
+    EXPECT_TRUE(slots.shown.empty());
+    world.RunFor(0.1);
+    EXPECT_EQ(slots.shown, c.shown);
+  }
+  struct NativeCase {
+    bool placementOpen, adsDisabled, shows;
+  };
+  for (const NativeCase& c : {NativeCase{true, false, true}, NativeCase{false, false, false},
+                              NativeCase{true, true, false}}) {
+    slots.shown.clear();
+    calling->CanShowNativeAd = c.placementOpen;
+    adds->DisableAds = c.adsDisabled ? Adds::Status::Yes : Adds::Status::No;
+    calling->ShowNativeAd();
+    world.RunFor(0.15);
+    EXPECT_EQ(slots.IsShowing(InHouseSlot::Native), c.shows);
+    calling->HideNativeBanner();
+    EXPECT_FALSE(slots.IsShowing(InHouseSlot::Native));
+  }
+}
+
 TEST_F(AdsTest, TurningAdsOffRemovesEveryAdOnScreen) {
   StartAdapters(1.0, 1.0);
   RecordingInHouse slots;
