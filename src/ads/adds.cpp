@@ -7,6 +7,7 @@
 #include <cctype>
 
 #include "ads/ad_hooks.h"
+#include "ads/ad_settings.h"
 #include "platform/content/type_registry.h"
 #include "platform/runtime/log.h"
 #include "platform/scene/destroy.h"
@@ -70,6 +71,7 @@ int SystemMemoryMegabytes() {
 }  // namespace
 
 void Adds::Awake() {
+  AdSettings::EnsureLoaded();
   if (!instance_.Register(*this)) Destroy(gameObject());
   GetMemory();
 }
