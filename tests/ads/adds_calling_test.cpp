@@ -204,12 +204,11 @@ TEST_F(AdsTest, LoadingPromptHoldsTheClockWithConsiderTimeAndGivesItBack) {
   struct Case {
     bool considerTime;
     float scaleBefore;
-    float scaleWhileLoading;  // PauseOnShow on the prompt's panel holds at 0.0001 either way
+    float scaleWhileLoading;
     float scaleAfter;
   };
-  for (const Case& c : {Case{true, 1.f, PauseOnShow::kPausedTimeScale, 1.f},
-                        Case{false, 1.f, PauseOnShow::kPausedTimeScale, 1.f},
-                        Case{true, 0.5f, PauseOnShow::kPausedTimeScale, 0.5f}}) {
+  for (const Case& c : {Case{true, 1.f, 0.f, 1.f}, Case{false, 1.f, 1.f, 1.f},
+                        Case{true, 0.5f, 0.f, 0.5f}, Case{false, 0.5f, 0.5f, 0.5f}}) {
     SCOPED_TRACE(testing::Message()
                  << "ConsiderTime " << c.considerTime << " at " << c.scaleBefore);
     Time::timeScale = c.scaleBefore;
@@ -226,7 +225,7 @@ TEST_F(AdsTest, LoadingPromptHoldsTheClockWithConsiderTimeAndGivesItBack) {
     CloseShownAd();
     world.RunFor(kLoadSeconds + 0.1);
   }
-  EXPECT_EQ(events[AddsCalling::kImpressionEvent], 3);
+  EXPECT_EQ(events[AddsCalling::kImpressionEvent], 4);
 }
 
 TEST_F(AdsTest, LoadingPromptStaysDownWhenTheRequestIsHeldBack) {
@@ -262,10 +261,10 @@ TEST_F(AdsTest, StopAndResumeTheTimeKeepASlowMotionScale) {
 
 TEST_F(AdsTest, PauseOnShowHoldsAudioAndClockWhileItsPanelIsUp) {
   Time::timeScale = 0.75f;
-  panel->SetActive(true);
+  adPanel->SetActive(true);
   EXPECT_TRUE(engine::AudioListener::pause);
   EXPECT_FLOAT_EQ(Time::timeScale, PauseOnShow::kPausedTimeScale);
-  panel->SetActive(false);
+  adPanel->SetActive(false);
   EXPECT_FALSE(engine::AudioListener::pause);
   EXPECT_FLOAT_EQ(Time::timeScale, 0.75f);
 }

@@ -173,10 +173,8 @@ TEST_F(AddsTest, ShippedSettingsHaveTheExpectedFormsAndPointAtTheGameServer) {
   EXPECT_EQ(AddIds::AdmobAppId.size(), 38u);
   EXPECT_EQ(Adds::AdmobAppId, AddIds::AdmobAppId);
   EXPECT_EQ(AddIds::AdsMissCount, 1);
-  EXPECT_EQ(AddIds::Address(AddIds::JsonLink),
-            std::string(GameServer::kDevelopmentUrl) + "/ads/remote_config.json");
-  EXPECT_EQ(AddIds::Address(AdSettings::IpEchoUrl),
-            std::string(GameServer::kDevelopmentUrl) + "/ads/ip.txt");
+  EXPECT_EQ(AddIds::Address(AddIds::JsonLink), GameServer::BaseUrl() + "/ads/remote_config.json");
+  EXPECT_EQ(AddIds::Address(AdSettings::IpEchoUrl), GameServer::BaseUrl() + "/ads/ip.txt");
   EXPECT_TRUE(AdSettings::GeoLocationUrl.ends_with('/'));
   EXPECT_EQ(SdkKeyManager::Sdk_Keys.size(), 4u);
 

@@ -1,7 +1,7 @@
 #pragma once
-// The ad orchestration on a headless world: Adds, the ad timer, AddsCalling and the loading
-// prompt (its panel carries PauseOnShow, as in the shipped scene), the two test adapters over
-// the simulator, and a tally of the analytics events reported since the fixture began.
+// The ad orchestration on a headless world: Adds, the ad timer, AddsCalling, the loading prompt,
+// an ad panel carrying PauseOnShow, the two test adapters over the simulator, and a tally of the
+// analytics events reported since the fixture began.
 
 #include <gtest/gtest.h>
 
@@ -45,8 +45,6 @@ class EventTally {
 class AdsTest : public engine::testing::WorldTest {
  protected:
   void SetUp() override {
-    // A test that loads the first scene must not pick up a dev server running on this machine.
-    ASSERT_TRUE(engine::GameServer::SetBaseUrl(kNoServer).ok());
     Adds::KeepLogOn(true);
     Adds::AdmobAppId = AddsCalling::TestAppId;
     AddIds::AdsMissCount = 0;
@@ -57,9 +55,11 @@ class AdsTest : public engine::testing::WorldTest {
     engine::GameObject* promptObject = world.Create("AdLoadingPrompt");
     panel = world.Create("Panel", promptObject->transform());
     panel->SetActive(false);
-    panel->AddComponent<PauseOnShow>();
     prompt = promptObject->AddComponent<AdLoadingPrompt>();
     prompt->Panel = panel;
+    adPanel = world.Create("AdPanel");
+    adPanel->SetActive(false);
+    adPanel->AddComponent<PauseOnShow>();
     world.Step();
   }
   void TearDown() override {
@@ -68,8 +68,6 @@ class AdsTest : public engine::testing::WorldTest {
     AddIds::Reset();
     engine::GameServer::Reset();
   }
-
-  static constexpr const char* kNoServer = "http://127.0.0.1:9";
 
   /// Both test adapters, their SDKs started and one ad of each format loaded where they fill.
   void StartAdapters(double maxFill, double levelPlayFill) {
@@ -99,7 +97,8 @@ class AdsTest : public engine::testing::WorldTest {
   VireoAds::VireoTimer* timer = nullptr;
   AddsCalling* calling = nullptr;
   AdLoadingPrompt* prompt = nullptr;
-  engine::GameObject* panel = nullptr;
+  engine::GameObject* panel = nullptr;    // the loading prompt's
+  engine::GameObject* adPanel = nullptr;  // an ad's own panel
   std::unique_ptr<SimulatedMaxAdapter> max;
   std::unique_ptr<SimulatedLevelPlayAdapter> levelPlay;
   EventTally events;

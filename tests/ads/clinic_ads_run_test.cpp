@@ -142,19 +142,16 @@ TEST_P(ClinicAdsRun, AdsComeAtTheClinicsMomentsAndHoldTheClockOnlyWhereTheyShoul
   tools->UseTool("scalp");
   ExpectServedAndClose(2);
 
-  // The ad timer runs out: its ad comes behind the loading prompt, whose panel holds the game
-  // at a near stop for the 3 s of real time it waits.
+  // The ad timer runs out: its ad comes behind the loading prompt after 3 s of real time, and
+  // the game goes on meanwhile.
   ASSERT_TRUE(world.RunUntil([&] { return events[VireoAds::VireoTimer::kTimerAdEvent] == 1; },
                              timer->TimeToEnd + 1.0));
   EXPECT_TRUE(prompt->IsShowing());
-  EXPECT_FLOAT_EQ(Time::timeScale, PauseOnShow::kPausedTimeScale);
-  auto* pause = prompt->Panel.Get()->GetComponent<PauseOnShow>();
-  ASSERT_NE(pause, nullptr);
-  EXPECT_EQ(pause->currentTimeScale, 1.f) << "the timer's ad leaves the clock running";
+  EXPECT_EQ(Time::timeScale, 1.f) << "the timer's ad leaves the clock running";
   const double gameTime = Time::time;
   world.RunFor(VireoAds::VireoTimer::kTimerAdLoadingSeconds - 0.1);
   EXPECT_TRUE(prompt->IsShowing());
-  EXPECT_LT(Time::time - gameTime, 0.01);
+  EXPECT_GT(Time::time - gameTime, VireoAds::VireoTimer::kTimerAdLoadingSeconds - 0.2);
   world.RunFor(0.2);
   EXPECT_FALSE(prompt->IsShowing());
   EXPECT_EQ(Time::timeScale, 1.f);
@@ -165,7 +162,7 @@ TEST_P(ClinicAdsRun, AdsComeAtTheClinicsMomentsAndHoldTheClockOnlyWhereTheyShoul
   ASSERT_TRUE(world.RunUntil([&] { return !timer->IsInCoolDown; }, 30.0));
   AdsManager::Interstitial_Ad_WithAdLoading(2.f, true);
   EXPECT_TRUE(prompt->IsShowing());
-  EXPECT_EQ(pause->currentTimeScale, 0.f) << "the clock was stopped before the prompt came up";
+  EXPECT_EQ(Time::timeScale, 0.f) << "the clock is stopped while the prompt waits";
   EXPECT_EQ(calling->CurrentTime, 1.f);
   const double held = Time::time;
   world.RunFor(1.9);

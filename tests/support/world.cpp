@@ -1,14 +1,37 @@
 #include "support/world.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <cstdlib>
 #include <system_error>
 
 #include "platform/app/application.h"
+#include "platform/net/game_server.h"
 #include "platform/prefs/prefs.h"
 
 namespace engine::testing {
 
 std::filesystem::path SourceDir() { return ORCHARD_SOURCE_DIR; }
+
+const std::string& NoServerUrl() {
+  static const std::string url = [] {
+    // Held for the whole process: no other program can take the port while tests run.
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) throw std::runtime_error("socket failed");
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+      throw std::runtime_error("cannot hold a local port");
+    }
+    return "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+  }();
+  return url;
+}
 
 TempDir::TempDir() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "orchard-test-XXXXXX").string();
@@ -34,11 +57,13 @@ World::World(WorldOptions options) : sink_(std::make_shared<CaptureSink>()) {
   config.seed = options.seed;
   engine_ = std::make_unique<Engine>(std::move(config));
   Prefs::Open(dataDir_);
+  if (!GameServer::SetBaseUrl(NoServerUrl()).ok()) throw std::runtime_error("bad no-server URL");
   if (options.mountContent) Content::Mount(options.contentDir);
 }
 
 World::~World() {
   engine_.reset();
+  GameServer::Reset();
   Prefs::Close();
   Content::ClearCache();
   Log::RemoveSink(sinkToken_);

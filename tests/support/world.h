@@ -85,6 +85,11 @@ class WorldTest : public ::testing::Test {
 /// does not depend on the working folder or on how the compiler cache rewrites paths.
 std::filesystem::path SourceDir();
 
+/// An address on 127.0.0.1 where nothing listens (a port this process holds bound, never
+/// listening), so a connection to it is refused at once. Every World points the game server at
+/// it: a test that loads the first scene must not reach a dev server running on this machine.
+const std::string& NoServerUrl();
+
 /// A temporary folder removed at the end of the scope.
 class TempDir {
  public:
