@@ -45,6 +45,8 @@ class IH_AdsManager : public engine::Behaviour, public IInHouseAds {
   bool IsShowing(InHouseSlot slot) const override;
 
   void GetAllCrossPromoInToList();
+  /// FetchInhouseData() on every listed slot that still exists, in list order.
+  void FetchAll();
   /// Destroys at once the scene object of every listed slot, then empties the list.
   void DestroyCrossPromo();
 
