@@ -1,7 +1,7 @@
 #pragma once
 // The in-house slots the orchestrator shows and hides without knowing their scene objects. The
-// cross-promotion slot registry implements IInHouseAds and registers itself; until one is
-// registered, every slot is missing: showing one does nothing and none counts as showing.
+// scene's slot registry (IH_AdsManager) implements IInHouseAds and registers itself; until one
+// is registered, every slot is missing: showing one does nothing and none counts as showing.
 
 enum class InHouseSlot { Big, Native, TopBanner, SmartBanner, InHouseAd, Icon };
 

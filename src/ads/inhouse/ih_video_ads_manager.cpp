@@ -1,0 +1,181 @@
+#include "ads/inhouse/ih_video_ads_manager.h"
+
+#include <fmt/format.h>
+
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "ads/ad_preferences.h"
+#include "ads/add_ids.h"
+#include "ads/ads_provider.h"
+#include "platform/app/application.h"
+#include "platform/media/video_decoder.h"
+#include "platform/net/http.h"
+#include "platform/runtime/log.h"
+
+using namespace engine;
+using Json = nlohmann::json;
+
+namespace {
+
+HttpOptions OptionsFor(float timeout, std::uint64_t maxBytes) {
+  HttpOptions options;
+  options.timeout = timeout;
+  options.maxBodyBytes = maxBytes;
+  return options;
+}
+
+bool IsWebAddress(std::string_view url) {
+  return url.starts_with("http://") || url.starts_with("https://");
+}
+
+std::optional<std::string> Text(const Json& node, const char* key) {
+  const auto it = node.find(key);
+  if (it == node.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+}  // namespace
+
+IH_VideoAdsManager* IH_VideoAdsManager::Instance() { return instance_.Get(); }
+
+std::filesystem::path IH_VideoAdsManager::VideoPath(int index) {
+  return Application::persistentDataPath() / fmt::format("tempVideo{}.mp4", index);
+}
+
+void IH_VideoAdsManager::Awake() {
+  if (!instance_) instance_ = this;
+}
+
+void IH_VideoAdsManager::Start() { StartRoutine(StartUpDecision()); }
+
+void IH_VideoAdsManager::OnDestroy() {
+  if (instance_.Get() == this) instance_ = nullptr;
+}
+
+void IH_VideoAdsManager::OnApplicationQuit() {
+  for (const std::string& file : downloadedFiles) {
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+  }
+}
+
+Routine IH_VideoAdsManager::StartUpDecision() {
+  if (AddIds::JsonLink.empty()) {
+    co_await WaitRealtime(kNoConfigurationWait);
+  } else {
+    while (!AdsProvider::Is_JsonLoaded) co_await NextFrame();
+  }
+  decided_ = true;
+  if (ad_preferences::InhouseAllowed()) {
+    // The videos are only ever shown by in-house slots, so they are fetched only when those run.
+    if (!DescriptorUrl.empty()) FetchVideos();
+  }
+}
+
+void IH_VideoAdsManager::FetchVideos() { StartRoutine(DownloadJsonDescriptor()); }
+
+Routine IH_VideoAdsManager::DownloadJsonDescriptor() {
+  const HttpResponse response = co_await Http::Get(AddIds::Address(DescriptorUrl),
+                                                   OptionsFor(downloadTimeout, kMaxDocumentBytes));
+  if (!response.ok()) {
+    Log::Error("CrossPromo: WWW error: {}", response.error);
+    co_return;
+  }
+  Log::Info("CrossPromo: Descriptor downloaded");
+  parsedjson = response.body;
+  co_await HandleResponse(response.body);
+}
+
+std::vector<IH_VideoAdsManager::AppItem> IH_VideoAdsManager::ParseResponse(std::string_view json) {
+  std::vector<AppItem> items;
+  const Json doc = Json::parse(json, nullptr, /*allow_exceptions=*/false);
+  if (!doc.is_object()) {
+    Log::Warning("CrossPromo: video list is {}; no videos",
+                 doc.is_discarded() ? "not JSON" : "not an object");
+    return items;
+  }
+  const auto list = doc.find(std::string(KEY_APPLIST) + KEY_ANDROID);
+  if (list == doc.end()) return items;
+  if (!list->is_array()) {
+    Log::Warning("CrossPromo: video list: \"{}{}\" is not a list; no videos", KEY_APPLIST,
+                 KEY_ANDROID);
+    return items;
+  }
+  if (list->size() > kMaxEntries) {
+    Log::Warning("CrossPromo: video list has {} entries; only the first {} are used", list->size(),
+                 kMaxEntries);
+  }
+  for (std::size_t i = 0; i < list->size() && i < kMaxEntries; ++i) {
+    const Json& node = (*list)[i];
+    if (!node.is_object()) {
+      Log::Warning("CrossPromo: video list entry {} is not an object; dropped", i);
+      continue;
+    }
+    AppItem item;
+    item.AppTitle = Text(node, "AppTitle").value_or("");
+    item.IconUrl = Text(node, "IconUrl").value_or("");
+    item.Id = Text(node, "Id").value_or("");
+    if (!Application::IsPackageIdentifier(item.Id)) {
+      Log::Warning("CrossPromo: video list entry {}: \"Id\" is not a package identifier; dropped",
+                   i);
+      continue;
+    }
+    if (!IsWebAddress(item.IconUrl)) {
+      Log::Warning(
+          "CrossPromo: video list entry {} ({}): \"IconUrl\" is not an http(s) address; "
+          "dropped",
+          i, item.Id);
+      continue;
+    }
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+Routine IH_VideoAdsManager::HandleResponse(std::string responseJson) {
+  std::vector<AppItem> parsed = ParseResponse(responseJson);
+  const int count = static_cast<int>(parsed.size());
+  for (AppItem& item : parsed) Apps.push_back(std::move(item));
+  // As the catalogue's entries are numbered in its own document, a second fetch downloads the
+  // first entries of the list again.
+  for (int i = 0; i < count; ++i) {
+    bool ok = false;
+    co_await DownloadVideo(i, ok);
+    if (!ok) Log::Error("CrossPromo: Failded to load Video");
+  }
+}
+
+Routine IH_VideoAdsManager::DownloadVideo(int index, bool& outcome) {
+  outcome = false;
+  const std::filesystem::path file = VideoPath(index);
+  const HttpResponse response =
+      co_await Http::Download(Apps[static_cast<std::size_t>(index)].IconUrl, file,
+                              OptionsFor(downloadTimeout, kMaxVideoBytes));
+  if (!response.ok()) {
+    Log::Error("{}", response.error);
+    co_return;
+  }
+  // A slot hands the file straight to the decoder: what is not a sane video never stays.
+  const Result<VideoInfo> info = ProbeVideo(file);
+  const bool fits = info && info->width > 0 && info->height > 0 && info->width <= kMaxVideoSide &&
+                    info->height <= kMaxVideoSide && info->frameCount > 0;
+  if (!fits) {
+    Log::Error("CrossPromo: {} is not a usable video ({}); removed", file.filename().string(),
+               info ? fmt::format("{}x{}", info->width, info->height) : info.error().message);
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+    co_return;
+  }
+  downloadedFiles.push_back(file.string());
+  outcome = true;
+}
+
+void IH_VideoAdsManager::Reflect(Reflector<IH_VideoAdsManager>& r) {
+  r.Field("DescriptorUrl", &IH_VideoAdsManager::DescriptorUrl);
+  r.Field("downloadTimeout", &IH_VideoAdsManager::downloadTimeout);
+  r.Method("FetchVideos", &IH_VideoAdsManager::FetchVideos);
+}
+
+ORCHARD_REGISTER_TYPE(IH_VideoAdsManager, "IH_VideoAdsManager")

@@ -1,0 +1,81 @@
+#pragma once
+// IH_VideoAdsManager: the in-house video list. Downloads a catalogue of promotional videos (the
+// cross-promotion catalogue's format, "IconUrl" being the video's address) and stores the video
+// of entry i as "tempVideo{i}.mp4" in the data folder, where any slot can play it. At start-up it
+// also takes the launch's one decision about in-house advertising: every registered slot fetches
+// its catalogue, or every registered slot is destroyed.
+//
+// The catalogue is outside input: it is read only up to kMaxDocumentBytes and kMaxEntries, an
+// entry whose "Id" is not a package identifier or whose address is not http(s) is dropped with a
+// warning, and a download that is over kMaxVideoBytes or that is not a video is refused.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/content/type_registry.h"
+#include "platform/runtime/routine.h"
+#include "platform/scene/behaviour.h"
+#include "platform/scene/object.h"
+
+class IH_VideoAdsManager : public engine::Behaviour {
+ public:
+  /// One catalogue entry.
+  struct AppItem {
+    std::string AppTitle;
+    std::string IconUrl;
+    std::string Id;
+  };
+
+  static constexpr const char* KEY_APPLIST = "AppsList";
+  static constexpr const char* KEY_ANDROID = "-Android";
+  static constexpr std::uint64_t kMaxDocumentBytes = 1u << 20;
+  static constexpr std::size_t kMaxEntries = 32;
+  static constexpr std::uint64_t kMaxVideoBytes = 32u << 20;
+  /// Larger frames would cost a slot more texture memory than a promotion is worth.
+  static constexpr int kMaxVideoSide = 1920;
+  static constexpr float kNoConfigurationWait = 3.f;
+
+  /// The live video list: the first one created while none is alive.
+  static IH_VideoAdsManager* Instance();
+  /// "tempVideo{index}.mp4" in the data folder.
+  static std::filesystem::path VideoPath(int index);
+
+  /// Scene-set: the catalogue's address; one starting with "/" is on the game server.
+  std::string DescriptorUrl;
+  /// Every kept catalogue entry of every fetch, in document order; never cleared.
+  std::vector<AppItem> Apps;
+  /// Full paths of the videos written in this run, in the order their downloads finished.
+  std::vector<std::string> downloadedFiles;
+  std::string parsedjson;
+  /// Scene-set: seconds of real time a catalogue or video download may take.
+  float downloadTimeout = 30.f;
+
+  void Awake() override;
+  void Start() override;
+  void OnDestroy() override;
+  void OnApplicationQuit() override;
+
+  /// Downloads the catalogue and then its videos, one after another.
+  void FetchVideos();
+  /// True once the start-up decision has been taken.
+  bool decided() const { return decided_; }
+
+  /// The kept entries of a catalogue document; what was refused or trimmed is logged.
+  static std::vector<AppItem> ParseResponse(std::string_view json);
+
+  static void Reflect(engine::Reflector<IH_VideoAdsManager>& r);
+
+ private:
+  engine::Routine StartUpDecision();
+  engine::Routine DownloadJsonDescriptor();
+  engine::Routine HandleResponse(std::string responseJson);
+  /// Sets `outcome` to whether the video of Apps[index] is now on the device.
+  engine::Routine DownloadVideo(int index, bool& outcome);
+
+  bool decided_ = false;
+  static inline engine::Ref<IH_VideoAdsManager> instance_;
+};
