@@ -11,7 +11,7 @@
 
 #include "ads/ads_manager.h"
 #include "ads/inhouse/device_type_checker.h"
-#include "ads/inhouse/in_house_videos.h"
+#include "ads/inhouse/ih_video_ads_manager.h"
 #include "ads/inhouse/utils.h"
 #include "platform/app/application.h"
 #include "platform/media/video_player.h"
@@ -56,13 +56,6 @@ std::set<std::string> Tree(const fs::path& root) {
     files.insert(fs::relative(e.path(), root).generic_string());
   return files;
 }
-
-struct Videos : IInHouseVideoList {
-  std::vector<AppItem> apps;
-  std::vector<std::string> files;
-  const std::vector<AppItem>& VideoApps() const override { return apps; }
-  const std::vector<std::string>& VideoFiles() const override { return files; }
-};
 
 // A slot as the scenes build it: a panel holding the picture (whose first child is the video
 // surface) and the tap target; a test server serving catalogues and the dev server's pictures.
@@ -243,10 +236,10 @@ TEST_F(CrossPromoTest, VideoIsPreferredWhenTheListHoldsOneExceptOnBanners) {
   const fs::path video =
       Application::DefaultContentDir() / "dev-server" / "videos" / "promo_garden.mp4";
   fs::copy_file(video, Application::persistentDataPath() / "tempVideo0.mp4");
-  Videos videos;
-  videos.apps.push_back({"Garden", "http://127.0.0.1/v.mp4", "com.example.one"});
-  videos.files.push_back((Application::persistentDataPath() / "tempVideo0.mp4").string());
-  InHouseVideos::Register(&videos);
+  // The video list as its own download would leave it (no catalogue address: it fetches nothing).
+  auto* videos = world.Add<IH_VideoAdsManager>("Videos");
+  videos->Apps.push_back({"Garden", "http://127.0.0.1/v.mp4", "com.example.one"});
+  videos->downloadedFiles.push_back(IH_VideoAdsManager::VideoPath(0).string());
 
   struct Case {
     InHouse kind;
@@ -266,7 +259,7 @@ TEST_F(CrossPromoTest, VideoIsPreferredWhenTheListHoldsOneExceptOnBanners) {
     EXPECT_EQ(surface->activeSelf(), c.video);
     if (c.video) {
       ASSERT_NE(slot->m_VideoPlayer, nullptr);
-      EXPECT_EQ(slot->m_VideoPlayer->url, videos.files[0]);
+      EXPECT_EQ(slot->m_VideoPlayer->url, videos->downloadedFiles[0]);
       EXPECT_TRUE(slot->m_VideoPlayer->isPlaying());
       EXPECT_EQ(slot->ClickEventText(),
                 "Video " + std::string(InHouseName(c.kind)) + " Inhouse Clicked");
@@ -276,7 +269,6 @@ TEST_F(CrossPromoTest, VideoIsPreferredWhenTheListHoldsOneExceptOnBanners) {
     }
     slot->HideInhouseAd();
   }
-  InHouseVideos::Unregister(&videos);
 }
 
 // Outside input: every hostile catalogue is refused or trimmed with a message, and no download
