@@ -9,7 +9,7 @@
 #include "ads/ads_manager.h"
 #include "ads/in_house_ads.h"
 #include "ads/inhouse/device_type_checker.h"
-#include "ads/inhouse/ih_video_ads_manager.h"
+#include "ads/inhouse/in_house_videos.h"
 #include "ads/inhouse/levels_ads_handler.h"
 #include "ads/inhouse/utils.h"
 #include "ads/per_engine.h"
@@ -229,8 +229,7 @@ bool CrossPromoController::CanShowVideoAd() const {
   const Adds* adds = Adds::Instance();
   if (adds != nullptr && adds->DisableInhouse != Adds::Status::No) return false;
   if (inHouse == InHouse::TopBanner || inHouse == InHouse::SmartBanner) return false;
-  const IH_VideoAdsManager* videos = IH_VideoAdsManager::Instance();
-  if (videos == nullptr || videos->Apps.empty() || videos->downloadedFiles.empty()) return false;
+  if (InHouseVideos::AppCount() == 0 || InHouseVideos::FileCount() == 0) return false;
   if (inHouse == InHouse::LevelAd) {
     const LevelsAdsHandler* handler = Handler();
     return handler != nullptr && handler->useVideo;
@@ -270,19 +269,21 @@ Routine CrossPromoController::ShowingInhouseAd() {
 
   AppItem item;
   if (CanShowVideoAd()) {
-    const IH_VideoAdsManager* videos = IH_VideoAdsManager::Instance();
+    const IInHouseVideoList* videos = InHouseVideos::Get();
     if (handler)
       SelectedIndex = handler->InhouseIndex;
     else
-      co_await PickIndex(static_cast<int>(videos->downloadedFiles.size()));
-    if (SelectedIndex < 0 || SelectedIndex >= static_cast<int>(videos->Apps.size())) co_return;
+      co_await PickIndex(static_cast<int>(videos->VideoFiles().size()));
+    if (SelectedIndex < 0 || SelectedIndex >= static_cast<int>(videos->VideoApps().size()))
+      co_return;
     LastIndex = SelectedIndex;
     GameObject* surface = VideoSurface();
     m_VideoPlayer = surface ? surface->GetComponent<VideoPlayer>() : nullptr;
     if (m_VideoPlayer == nullptr) co_return;
-    const IH_VideoAdsManager::AppItem& video = videos->Apps[SelectedIndex];
-    item = {video.AppTitle, video.IconUrl, video.Id};
-    const std::filesystem::path file = IH_VideoAdsManager::VideoPath(SelectedIndex);
+    item = videos->VideoApps()[SelectedIndex];
+    // The video list stores entry i as tempVideo{i}.mp4 in the data folder.
+    const std::filesystem::path file =
+        Application::persistentDataPath() / ("tempVideo" + std::to_string(SelectedIndex) + ".mp4");
     if (!IsFileReadable(file)) co_return;
     surface->SetActive(true);
     if (inHouse == InHouse::LevelAd) {

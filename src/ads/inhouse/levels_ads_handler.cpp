@@ -4,7 +4,7 @@
 
 #include "ads/ad_preferences.h"
 #include "ads/inhouse/cross_promo_controller.h"
-#include "ads/inhouse/ih_video_ads_manager.h"
+#include "ads/inhouse/in_house_videos.h"
 #include "ads/per_engine.h"
 #include "platform/scene/destroy.h"
 #include "platform/scene/game_object.h"
@@ -43,8 +43,7 @@ void LevelsAdsHandler::Awake() {
     return;
   }
   tiles.push_back(this);
-  const IH_VideoAdsManager* videos = IH_VideoAdsManager::Instance();
-  useVideo = videos && static_cast<std::size_t>(InhouseIndex) < videos->downloadedFiles.size();
+  useVideo = static_cast<std::size_t>(InhouseIndex) < InHouseVideos::FileCount();
 
   if (CrossPromoController* ad = m_ScrollViewAdd.Get())
     if (GameObject* window = ad->PromoWindow.Get()) window->SetActive(false);

@@ -11,7 +11,7 @@
 
 #include "ads/ads_manager.h"
 #include "ads/inhouse/device_type_checker.h"
-#include "ads/inhouse/ih_video_ads_manager.h"
+#include "ads/inhouse/in_house_videos.h"
 #include "ads/inhouse/utils.h"
 #include "platform/app/application.h"
 #include "platform/media/video_player.h"
@@ -31,6 +31,13 @@ using engine::testing::World;
 namespace fs = std::filesystem;
 
 namespace {
+
+struct Videos : IInHouseVideoList {
+  std::vector<AppItem> apps;
+  std::vector<std::string> files;
+  const std::vector<AppItem>& VideoApps() const override { return apps; }
+  const std::vector<std::string>& VideoFiles() const override { return files; }
+};
 
 const fs::path kPictures = Application::DefaultContentDir() / "dev-server" / "pictures";
 
@@ -236,10 +243,11 @@ TEST_F(CrossPromoTest, VideoIsPreferredWhenTheListHoldsOneExceptOnBanners) {
   const fs::path video =
       Application::DefaultContentDir() / "dev-server" / "videos" / "promo_garden.mp4";
   fs::copy_file(video, Application::persistentDataPath() / "tempVideo0.mp4");
-  // The video list as its own download would leave it (no catalogue address: it fetches nothing).
-  auto* videos = world.Add<IH_VideoAdsManager>("Videos");
-  videos->Apps.push_back({"Garden", "http://127.0.0.1/v.mp4", "com.example.one"});
-  videos->downloadedFiles.push_back(IH_VideoAdsManager::VideoPath(0).string());
+  // The video list as its download would leave it: one entry, its video stored.
+  Videos videos;
+  videos.apps.push_back({"Garden", "http://127.0.0.1/v.mp4", "com.example.one"});
+  videos.files.push_back((Application::persistentDataPath() / "tempVideo0.mp4").string());
+  InHouseVideos::Register(&videos);
 
   struct Case {
     InHouse kind;
@@ -259,7 +267,7 @@ TEST_F(CrossPromoTest, VideoIsPreferredWhenTheListHoldsOneExceptOnBanners) {
     EXPECT_EQ(surface->activeSelf(), c.video);
     if (c.video) {
       ASSERT_NE(slot->m_VideoPlayer, nullptr);
-      EXPECT_EQ(slot->m_VideoPlayer->url, videos->downloadedFiles[0]);
+      EXPECT_EQ(slot->m_VideoPlayer->url, videos.files[0]);
       EXPECT_TRUE(slot->m_VideoPlayer->isPlaying());
       EXPECT_EQ(slot->ClickEventText(),
                 "Video " + std::string(InHouseName(c.kind)) + " Inhouse Clicked");
@@ -269,6 +277,7 @@ TEST_F(CrossPromoTest, VideoIsPreferredWhenTheListHoldsOneExceptOnBanners) {
     }
     slot->HideInhouseAd();
   }
+  InHouseVideos::Unregister(&videos);
 }
 
 // Outside input: every hostile catalogue is refused or trimmed with a message, and no download
