@@ -9,6 +9,7 @@
 #include "ads/ad_preferences.h"
 #include "ads/add_ids.h"
 #include "ads/ads_provider.h"
+#include "ads/inhouse/ih_ads_manager.h"
 #include "platform/app/application.h"
 #include "platform/media/video_decoder.h"
 #include "platform/net/http.h"
@@ -45,13 +46,17 @@ std::filesystem::path IH_VideoAdsManager::VideoPath(int index) {
 }
 
 void IH_VideoAdsManager::Awake() {
-  if (!instance_) instance_ = this;
+  if (instance_) return;
+  instance_ = this;
+  InHouseVideos::Register(this);
 }
 
 void IH_VideoAdsManager::Start() { StartRoutine(StartUpDecision()); }
 
 void IH_VideoAdsManager::OnDestroy() {
-  if (instance_.Get() == this) instance_ = nullptr;
+  if (instance_.Get() != this) return;
+  instance_ = nullptr;
+  InHouseVideos::Unregister(this);
 }
 
 void IH_VideoAdsManager::OnApplicationQuit() {
@@ -68,9 +73,13 @@ Routine IH_VideoAdsManager::StartUpDecision() {
     while (!AdsProvider::Is_JsonLoaded) co_await NextFrame();
   }
   decided_ = true;
+  IH_AdsManager* registry = IH_AdsManager::Instance();
   if (ad_preferences::InhouseAllowed()) {
+    if (registry) registry->FetchAll();
     // The videos are only ever shown by in-house slots, so they are fetched only when those run.
     if (!DescriptorUrl.empty()) FetchVideos();
+  } else if (registry) {
+    registry->DestroyCrossPromo();
   }
 }
 
@@ -88,7 +97,7 @@ Routine IH_VideoAdsManager::DownloadJsonDescriptor() {
   co_await HandleResponse(response.body);
 }
 
-std::vector<IH_VideoAdsManager::AppItem> IH_VideoAdsManager::ParseResponse(std::string_view json) {
+std::vector<AppItem> IH_VideoAdsManager::ParseResponse(std::string_view json) {
   std::vector<AppItem> items;
   const Json doc = Json::parse(json, nullptr, /*allow_exceptions=*/false);
   if (!doc.is_object()) {

@@ -16,20 +16,15 @@
 #include <string_view>
 #include <vector>
 
+#include "ads/inhouse/app_item.h"
+#include "ads/inhouse/in_house_videos.h"
 #include "platform/content/type_registry.h"
 #include "platform/runtime/routine.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/object.h"
 
-class IH_VideoAdsManager : public engine::Behaviour {
+class IH_VideoAdsManager : public engine::Behaviour, public IInHouseVideoList {
  public:
-  /// One catalogue entry.
-  struct AppItem {
-    std::string AppTitle;
-    std::string IconUrl;
-    std::string Id;
-  };
-
   static constexpr const char* KEY_APPLIST = "AppsList";
   static constexpr const char* KEY_ANDROID = "-Android";
   static constexpr std::uint64_t kMaxDocumentBytes = 1u << 20;
@@ -61,6 +56,10 @@ class IH_VideoAdsManager : public engine::Behaviour {
 
   /// Downloads the catalogue and then its videos, one after another.
   void FetchVideos();
+  // IInHouseVideoList, read by the slots.
+  const std::vector<AppItem>& VideoApps() const override { return Apps; }
+  const std::vector<std::string>& VideoFiles() const override { return downloadedFiles; }
+
   /// True once the start-up decision has been taken.
   bool decided() const { return decided_; }
 
