@@ -4,8 +4,6 @@
 
 #include <system_error>
 
-#include <nlohmann/json.hpp>
-
 #include "ads/ad_preferences.h"
 #include "ads/add_ids.h"
 #include "ads/ads_provider.h"
@@ -16,7 +14,6 @@
 #include "platform/runtime/log.h"
 
 using namespace engine;
-using Json = nlohmann::json;
 
 namespace {
 
@@ -25,16 +22,6 @@ HttpOptions OptionsFor(float timeout, std::uint64_t maxBytes) {
   options.timeout = timeout;
   options.maxBodyBytes = maxBytes;
   return options;
-}
-
-bool IsWebAddress(std::string_view url) {
-  return url.starts_with("http://") || url.starts_with("https://");
-}
-
-std::optional<std::string> Text(const Json& node, const char* key) {
-  const auto it = node.find(key);
-  if (it == node.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
 }
 
 }  // namespace
@@ -97,56 +84,10 @@ Routine IH_VideoAdsManager::DownloadJsonDescriptor() {
   co_await HandleResponse(response.body);
 }
 
-std::vector<AppItem> IH_VideoAdsManager::ParseResponse(std::string_view json) {
-  std::vector<AppItem> items;
-  const Json doc = Json::parse(json, nullptr, /*allow_exceptions=*/false);
-  if (!doc.is_object()) {
-    Log::Warning("CrossPromo: video list is {}; no videos",
-                 doc.is_discarded() ? "not JSON" : "not an object");
-    return items;
-  }
-  const auto list = doc.find(std::string(KEY_APPLIST) + KEY_ANDROID);
-  if (list == doc.end()) return items;
-  if (!list->is_array()) {
-    Log::Warning("CrossPromo: video list: \"{}{}\" is not a list; no videos", KEY_APPLIST,
-                 KEY_ANDROID);
-    return items;
-  }
-  if (list->size() > kMaxEntries) {
-    Log::Warning("CrossPromo: video list has {} entries; only the first {} are used", list->size(),
-                 kMaxEntries);
-  }
-  for (std::size_t i = 0; i < list->size() && i < kMaxEntries; ++i) {
-    const Json& node = (*list)[i];
-    if (!node.is_object()) {
-      Log::Warning("CrossPromo: video list entry {} is not an object; dropped", i);
-      continue;
-    }
-    AppItem item;
-    item.AppTitle = Text(node, "AppTitle").value_or("");
-    item.IconUrl = Text(node, "IconUrl").value_or("");
-    item.Id = Text(node, "Id").value_or("");
-    if (!Application::IsPackageIdentifier(item.Id)) {
-      Log::Warning("CrossPromo: video list entry {}: \"Id\" is not a package identifier; dropped",
-                   i);
-      continue;
-    }
-    if (!IsWebAddress(item.IconUrl)) {
-      Log::Warning(
-          "CrossPromo: video list entry {} ({}): \"IconUrl\" is not an http(s) address; "
-          "dropped",
-          i, item.Id);
-      continue;
-    }
-    items.push_back(std::move(item));
-  }
-  return items;
-}
-
 Routine IH_VideoAdsManager::HandleResponse(std::string responseJson) {
-  std::vector<AppItem> parsed = ParseResponse(responseJson);
-  const int count = static_cast<int>(parsed.size());
-  for (AppItem& item : parsed) Apps.push_back(std::move(item));
+  descriptor = CrossPromoDescriptor::Parse(responseJson, "video list");
+  const int count = descriptor.AppsCount;
+  Apps.insert(Apps.end(), descriptor.Items.begin(), descriptor.Items.end());
   // As the catalogue's entries are numbered in its own document, a second fetch downloads the
   // first entries of the list again.
   for (int i = 0; i < count; ++i) {
