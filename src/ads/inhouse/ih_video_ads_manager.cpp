@@ -10,6 +10,7 @@
 #include "ads/inhouse/ih_ads_manager.h"
 #include "platform/app/application.h"
 #include "platform/media/video_decoder.h"
+#include "platform/net/game_server.h"
 #include "platform/net/http.h"
 #include "platform/runtime/log.h"
 
@@ -22,6 +23,16 @@ HttpOptions OptionsFor(float timeout, std::uint64_t maxBytes) {
   options.timeout = timeout;
   options.maxBodyBytes = maxBytes;
   return options;
+}
+
+// The development documents name the dev server's default address; a game pointed at another
+// server (--server, the tests' own) fetches the same paths there.
+std::string OnGameServer(const std::string& url) {
+  const std::string_view dev = GameServer::kDevelopmentUrl;
+  if (url.starts_with(dev) && url.size() > dev.size() && url[dev.size()] == '/') {
+    return GameServer::BaseUrl() + url.substr(dev.size());
+  }
+  return url;
 }
 
 }  // namespace
@@ -101,7 +112,7 @@ Routine IH_VideoAdsManager::DownloadVideo(int index, bool& outcome) {
   outcome = false;
   const std::filesystem::path file = VideoPath(index);
   const HttpResponse response =
-      co_await Http::Download(Apps[static_cast<std::size_t>(index)].IconUrl, file,
+      co_await Http::Download(OnGameServer(Apps[static_cast<std::size_t>(index)].IconUrl), file,
                               OptionsFor(downloadTimeout, kMaxVideoBytes));
   if (!response.ok()) {
     Log::Error("{}", response.error);
