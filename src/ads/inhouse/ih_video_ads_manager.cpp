@@ -4,18 +4,17 @@
 
 #include <system_error>
 
-#include <nlohmann/json.hpp>
-
 #include "ads/ad_preferences.h"
 #include "ads/add_ids.h"
 #include "ads/ads_provider.h"
+#include "ads/inhouse/ih_ads_manager.h"
 #include "platform/app/application.h"
 #include "platform/media/video_decoder.h"
+#include "platform/net/game_server.h"
 #include "platform/net/http.h"
 #include "platform/runtime/log.h"
 
 using namespace engine;
-using Json = nlohmann::json;
 
 namespace {
 
@@ -26,14 +25,14 @@ HttpOptions OptionsFor(float timeout, std::uint64_t maxBytes) {
   return options;
 }
 
-bool IsWebAddress(std::string_view url) {
-  return url.starts_with("http://") || url.starts_with("https://");
-}
-
-std::optional<std::string> Text(const Json& node, const char* key) {
-  const auto it = node.find(key);
-  if (it == node.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
+// The development documents name the dev server's default address; a game pointed at another
+// server (--server, the tests' own) fetches the same paths there.
+std::string OnGameServer(const std::string& url) {
+  const std::string_view dev = GameServer::kDevelopmentUrl;
+  if (url.starts_with(dev) && url.size() > dev.size() && url[dev.size()] == '/') {
+    return GameServer::BaseUrl() + url.substr(dev.size());
+  }
+  return url;
 }
 
 }  // namespace
@@ -45,13 +44,17 @@ std::filesystem::path IH_VideoAdsManager::VideoPath(int index) {
 }
 
 void IH_VideoAdsManager::Awake() {
-  if (!instance_) instance_ = this;
+  if (instance_) return;
+  instance_ = this;
+  InHouseVideos::Register(this);
 }
 
 void IH_VideoAdsManager::Start() { StartRoutine(StartUpDecision()); }
 
 void IH_VideoAdsManager::OnDestroy() {
-  if (instance_.Get() == this) instance_ = nullptr;
+  if (instance_.Get() != this) return;
+  instance_ = nullptr;
+  InHouseVideos::Unregister(this);
 }
 
 void IH_VideoAdsManager::OnApplicationQuit() {
@@ -68,9 +71,13 @@ Routine IH_VideoAdsManager::StartUpDecision() {
     while (!AdsProvider::Is_JsonLoaded) co_await NextFrame();
   }
   decided_ = true;
+  IH_AdsManager* registry = IH_AdsManager::Instance();
   if (ad_preferences::InhouseAllowed()) {
+    if (registry) registry->FetchAll();
     // The videos are only ever shown by in-house slots, so they are fetched only when those run.
     if (!DescriptorUrl.empty()) FetchVideos();
+  } else if (registry) {
+    registry->DestroyCrossPromo();
   }
 }
 
@@ -88,56 +95,10 @@ Routine IH_VideoAdsManager::DownloadJsonDescriptor() {
   co_await HandleResponse(response.body);
 }
 
-std::vector<IH_VideoAdsManager::AppItem> IH_VideoAdsManager::ParseResponse(std::string_view json) {
-  std::vector<AppItem> items;
-  const Json doc = Json::parse(json, nullptr, /*allow_exceptions=*/false);
-  if (!doc.is_object()) {
-    Log::Warning("CrossPromo: video list is {}; no videos",
-                 doc.is_discarded() ? "not JSON" : "not an object");
-    return items;
-  }
-  const auto list = doc.find(std::string(KEY_APPLIST) + KEY_ANDROID);
-  if (list == doc.end()) return items;
-  if (!list->is_array()) {
-    Log::Warning("CrossPromo: video list: \"{}{}\" is not a list; no videos", KEY_APPLIST,
-                 KEY_ANDROID);
-    return items;
-  }
-  if (list->size() > kMaxEntries) {
-    Log::Warning("CrossPromo: video list has {} entries; only the first {} are used", list->size(),
-                 kMaxEntries);
-  }
-  for (std::size_t i = 0; i < list->size() && i < kMaxEntries; ++i) {
-    const Json& node = (*list)[i];
-    if (!node.is_object()) {
-      Log::Warning("CrossPromo: video list entry {} is not an object; dropped", i);
-      continue;
-    }
-    AppItem item;
-    item.AppTitle = Text(node, "AppTitle").value_or("");
-    item.IconUrl = Text(node, "IconUrl").value_or("");
-    item.Id = Text(node, "Id").value_or("");
-    if (!Application::IsPackageIdentifier(item.Id)) {
-      Log::Warning("CrossPromo: video list entry {}: \"Id\" is not a package identifier; dropped",
-                   i);
-      continue;
-    }
-    if (!IsWebAddress(item.IconUrl)) {
-      Log::Warning(
-          "CrossPromo: video list entry {} ({}): \"IconUrl\" is not an http(s) address; "
-          "dropped",
-          i, item.Id);
-      continue;
-    }
-    items.push_back(std::move(item));
-  }
-  return items;
-}
-
 Routine IH_VideoAdsManager::HandleResponse(std::string responseJson) {
-  std::vector<AppItem> parsed = ParseResponse(responseJson);
-  const int count = static_cast<int>(parsed.size());
-  for (AppItem& item : parsed) Apps.push_back(std::move(item));
+  descriptor = CrossPromoDescriptor::Parse(responseJson, "video list");
+  const int count = descriptor.AppsCount;
+  Apps.insert(Apps.end(), descriptor.Items.begin(), descriptor.Items.end());
   // As the catalogue's entries are numbered in its own document, a second fetch downloads the
   // first entries of the list again.
   for (int i = 0; i < count; ++i) {
@@ -151,7 +112,7 @@ Routine IH_VideoAdsManager::DownloadVideo(int index, bool& outcome) {
   outcome = false;
   const std::filesystem::path file = VideoPath(index);
   const HttpResponse response =
-      co_await Http::Download(Apps[static_cast<std::size_t>(index)].IconUrl, file,
+      co_await Http::Download(OnGameServer(Apps[static_cast<std::size_t>(index)].IconUrl), file,
                               OptionsFor(downloadTimeout, kMaxVideoBytes));
   if (!response.ok()) {
     Log::Error("{}", response.error);

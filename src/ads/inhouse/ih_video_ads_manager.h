@@ -5,35 +5,29 @@
 // also takes the launch's one decision about in-house advertising: every registered slot fetches
 // its catalogue, or every registered slot is destroyed.
 //
-// The catalogue is outside input: it is read only up to kMaxDocumentBytes and kMaxEntries, an
-// entry whose "Id" is not a package identifier or whose address is not http(s) is dropped with a
-// warning, and a download that is over kMaxVideoBytes or that is not a video is refused.
+// The catalogue is outside input: it is downloaded only up to kMaxDocumentBytes and held to the
+// catalogue limits of CrossPromoDescriptor (entry count, package-identifier Ids, http(s)
+// addresses), and a video that is over kMaxVideoBytes or is not a video is refused.
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "ads/inhouse/app_item.h"
+#include "ads/inhouse/cross_promo_descriptor.h"
+#include "ads/inhouse/in_house_videos.h"
 #include "platform/content/type_registry.h"
 #include "platform/runtime/routine.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/object.h"
 
-class IH_VideoAdsManager : public engine::Behaviour {
+class IH_VideoAdsManager : public engine::Behaviour, public IInHouseVideoList {
  public:
-  /// One catalogue entry.
-  struct AppItem {
-    std::string AppTitle;
-    std::string IconUrl;
-    std::string Id;
-  };
-
-  static constexpr const char* KEY_APPLIST = "AppsList";
-  static constexpr const char* KEY_ANDROID = "-Android";
+  static constexpr const char* KEY_APPLIST = CrossPromoDescriptor::KEY_APPLIST;
+  static constexpr const char* KEY_ANDROID = CrossPromoDescriptor::KEY_ANDROID;
   static constexpr std::uint64_t kMaxDocumentBytes = 1u << 20;
-  static constexpr std::size_t kMaxEntries = 32;
   static constexpr std::uint64_t kMaxVideoBytes = 32u << 20;
   /// Larger frames would cost a slot more texture memory than a promotion is worth.
   static constexpr int kMaxVideoSide = 1920;
@@ -51,6 +45,8 @@ class IH_VideoAdsManager : public engine::Behaviour {
   /// Full paths of the videos written in this run, in the order their downloads finished.
   std::vector<std::string> downloadedFiles;
   std::string parsedjson;
+  /// The last catalogue parsed.
+  CrossPromoDescriptor descriptor;
   /// Scene-set: seconds of real time a catalogue or video download may take.
   float downloadTimeout = 30.f;
 
@@ -61,11 +57,12 @@ class IH_VideoAdsManager : public engine::Behaviour {
 
   /// Downloads the catalogue and then its videos, one after another.
   void FetchVideos();
+  // IInHouseVideoList, read by the slots.
+  const std::vector<AppItem>& VideoApps() const override { return Apps; }
+  const std::vector<std::string>& VideoFiles() const override { return downloadedFiles; }
+
   /// True once the start-up decision has been taken.
   bool decided() const { return decided_; }
-
-  /// The kept entries of a catalogue document; what was refused or trimmed is logged.
-  static std::vector<AppItem> ParseResponse(std::string_view json);
 
   static void Reflect(engine::Reflector<IH_VideoAdsManager>& r);
 
