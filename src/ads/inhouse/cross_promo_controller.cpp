@@ -303,6 +303,9 @@ Routine CrossPromoController::ShowingInhouseAd() {
       CrossPromoController* slot = self.Get();
       if (slot == nullptr) return;
       player.Play();
+      // The player makes its own picture when no target was given: the surface shows that one.
+      if (ui::RawImage* view = player.gameObject()->GetComponent<ui::RawImage>())
+        view->texture = player.texture();
       const double rate = player.frameRate();
       slot->ResetAd(rate > 0 ? static_cast<float>(player.frameCount() / rate) : slot->RefreshTime);
     });

@@ -269,6 +269,8 @@ TEST_F(CrossPromoTest, VideoIsPreferredWhenTheListHoldsOneExceptOnBanners) {
       ASSERT_NE(slot->m_VideoPlayer, nullptr);
       EXPECT_EQ(slot->m_VideoPlayer->url, videos.files[0]);
       EXPECT_TRUE(slot->m_VideoPlayer->isPlaying());
+      ASSERT_NE(surface->GetComponent<ui::RawImage>()->texture, nullptr) << "the video is drawn";
+      EXPECT_EQ(surface->GetComponent<ui::RawImage>()->texture, slot->m_VideoPlayer->texture());
       EXPECT_EQ(slot->ClickEventText(),
                 "Video " + std::string(InHouseName(c.kind)) + " Inhouse Clicked");
     } else {
