@@ -333,7 +333,9 @@ HttpRequest HttpClient::Start(std::string url, std::filesystem::path file, HttpO
   curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, options.maxRedirects > 0 ? 1L : 0L);
+  // Always followed, so that a redirect beyond the limit (0: any) fails instead of its page
+  // passing for the answer.
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(std::max(options.maxRedirects, 0)));
   curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, Millis(options.timeout));
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, Millis(options.connectTimeout));

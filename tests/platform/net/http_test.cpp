@@ -301,6 +301,9 @@ TEST_P(HttpOutcomeTest, EachOutcomeIsReportedAndDownloadsAreAllOrNothing) {
        HttpFailure::TooManyRedirects,
        302,
        ""},
+      // The redirect page itself must never pass for the answer (or land under a download's name).
+      {"redirect with redirects refused", "/moved", "redirect:/hello.txt", With(60, 64ull << 20, 0),
+       HttpResult::ConnectionError, HttpFailure::TooManyRedirects, 302, ""},
       {"announced body over the cap", "/huge", "filler:2000000", With(60, 1000000),
        HttpResult::ConnectionError, HttpFailure::BodyTooLarge, 200, ""},
       {"unannounced body over the cap", "/huge", "filler-chunked:2000000", With(60, 1000000),
