@@ -1,3 +1,9 @@
+// The autoplay bot's core: finding what it acts on, watching the scenes and the patient board
+// for its summary, person-like pointer moves and clicks, and each round's calling, reacting,
+// treating and sending away. Sections: finding things | life and watching | moving and
+// clicking | the round. The menu, tutorial, operation, washing and hand procedures are in
+// autoplay_*.cpp.
+
 #include "main/autoplay.h"
 
 #include <algorithm>
@@ -65,6 +71,10 @@ float WrapDegrees(float d) {
 
 }  // namespace
 
+// ---------------------------------------------------------------------------------------------
+// Finding things
+// ---------------------------------------------------------------------------------------------
+
 bool Autoplay::Shown(const Ref<engine::ui::Button>& button) {
   return button && button->gameObject()->activeInHierarchy();
 }
@@ -114,6 +124,10 @@ engine::ui::Button* Autoplay::ButtonCalling(std::string_view method) {
   }
   return nullptr;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Life and watching
+// ---------------------------------------------------------------------------------------------
 
 Autoplay* Autoplay::Create() {
   GameObject* go = GameObject::Create("Autoplay");
@@ -191,6 +205,10 @@ std::string Autoplay::Summary(std::uint64_t errors) const {
 }
 
 bool Autoplay::TutorialHolds() const { return SettingsKeys::kTutorialCompleted.Get() == 0; }
+
+// ---------------------------------------------------------------------------------------------
+// Moving and clicking
+// ---------------------------------------------------------------------------------------------
 
 Vec2 Autoplay::DragPoint() const {
   const float w = static_cast<float>(engine::Screen::width());
@@ -300,6 +318,10 @@ engine::Routine Autoplay::Click(Ref<engine::ui::Button> button) {
   co_await engine::NextFrame();
   co_await engine::NextFrame();
 }
+
+// ---------------------------------------------------------------------------------------------
+// The round
+// ---------------------------------------------------------------------------------------------
 
 engine::Routine Autoplay::Play() {
   for (;;) {

@@ -1,3 +1,7 @@
+// Sound clips: decoding WAV bytes through SDL (after checking each RIFF chunk against the bytes
+// there) and generating tones from .sound.json descriptions. Sections: tones | .sound.json |
+// WAV bytes | making clips | the asset loader.
+
 #include "platform/audio/audio_clip.h"
 
 #include <SDL.h>
@@ -29,6 +33,10 @@ std::string SdlError() {
   const char* e = SDL_GetError();
   return e && *e ? e : "unknown SDL error";
 }
+
+// ---------------------------------------------------------------------------------------------
+// Tones
+// ---------------------------------------------------------------------------------------------
 
 float Envelope01(const Envelope& env, float t, float duration) {
   float level = env.sustain;
@@ -90,7 +98,9 @@ void AppendTone(const ToneSettings& t, std::vector<float>& out) {
   }
 }
 
-// --- .sound.json ------------------------------------------------------------------------------
+// ---------------------------------------------------------------------------------------------
+// .sound.json
+// ---------------------------------------------------------------------------------------------
 
 using json_reader::Json;
 
@@ -152,6 +162,10 @@ std::vector<ToneSettings> ReadNotes(const Json& doc, const ToneSettings& base) {
   return notes;
 }
 
+// ---------------------------------------------------------------------------------------------
+// WAV bytes
+// ---------------------------------------------------------------------------------------------
+
 std::uint32_t Le32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
@@ -206,6 +220,10 @@ Result<RiffFile> CheckRiff(std::span<const std::uint8_t> bytes) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Making clips
+// ---------------------------------------------------------------------------------------------
 
 ClipResult AudioClip::FromWav(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return Error{"WAV: no bytes"};
@@ -289,6 +307,10 @@ ClipResult AudioClip::Parse(std::string_view text, std::string_view label) {
     return std::move(clip.value());
   });
 }
+
+// ---------------------------------------------------------------------------------------------
+// The asset loader
+// ---------------------------------------------------------------------------------------------
 
 ClipResult LoadAudioClipAsset(std::string_view name) {
   static const AssetKind<AudioClip> kKind{

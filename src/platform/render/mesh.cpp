@@ -1,3 +1,7 @@
+// Meshes: the built-in primitives, OBJ files read into the engine's frame, and the per-vertex
+// helpers. Sections: building primitives | reading OBJ files | primitives by type and name |
+// parsing, bounds, normals and blend shapes | the asset loader (a model and its shape files).
+
 #include "platform/render/mesh.h"
 
 #include <tiny_obj_loader.h>
@@ -17,6 +21,10 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 constexpr std::size_t kMaxObjBytes = std::size_t{32} << 20;
+
+// ---------------------------------------------------------------------------------------------
+// Building primitives
+// ---------------------------------------------------------------------------------------------
 
 /// Collects vertices and triangles; each triangle is turned clockwise-from-outside by its normals.
 struct Builder {
@@ -158,6 +166,10 @@ void BuildQuad(Builder& b) {
   b.Quad(i0, i1, i2, i3);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Reading OBJ files
+// ---------------------------------------------------------------------------------------------
+
 /// The `width` values of entry `index` of a flat attribute list, or null when the index is out
 /// of range (-1 means absent). Computed in 64 bits: 3 * index overflows an int for big indices.
 const float* Tuple(const std::vector<float>& values, int index, int width) {
@@ -191,56 +203,6 @@ struct ParsedObj {
   /// The file's position index behind every vertex, for matching blend shapes.
   std::vector<int> sources;
 };
-
-Result<ParsedObj> ParseObjWithSources(const std::string& text, std::string_view label);
-
-}  // namespace
-
-std::shared_ptr<Mesh> Mesh::CreatePrimitive(PrimitiveType type) {
-  auto mesh = std::make_shared<Mesh>();
-  Builder b{*mesh};
-  switch (type) {
-    case PrimitiveType::Cube:
-      mesh->name = "cube", BuildCube(b);
-      break;
-    case PrimitiveType::Sphere:
-      mesh->name = "sphere", BuildSphere(b);
-      break;
-    case PrimitiveType::Capsule:
-      mesh->name = "capsule", BuildCapsule(b);
-      break;
-    case PrimitiveType::Cylinder:
-      mesh->name = "cylinder", BuildCylinder(b);
-      break;
-    case PrimitiveType::Plane:
-      mesh->name = "plane", BuildPlane(b);
-      break;
-    case PrimitiveType::Quad:
-      mesh->name = "quad", BuildQuad(b);
-      break;
-  }
-  mesh->RecalculateBounds();
-  return mesh;
-}
-
-std::optional<PrimitiveType> Mesh::PrimitiveByName(std::string_view name) {
-  static const std::pair<std::string_view, PrimitiveType> kNames[] = {
-      {"cube", PrimitiveType::Cube},       {"sphere", PrimitiveType::Sphere},
-      {"capsule", PrimitiveType::Capsule}, {"cylinder", PrimitiveType::Cylinder},
-      {"plane", PrimitiveType::Plane},     {"quad", PrimitiveType::Quad}};
-  for (const auto& [n, t] : kNames) {
-    if (n == name) return t;
-  }
-  return std::nullopt;
-}
-
-Result<std::shared_ptr<Mesh>> Mesh::ParseObj(const std::string& text, std::string_view label) {
-  auto parsed = ParseObjWithSources(text, label);
-  if (!parsed) return parsed.error();
-  return parsed.value().mesh;
-}
-
-namespace {
 
 Result<ParsedObj> ParseObjWithSources(const std::string& text, std::string_view label) {
   auto obj = ReadObj(text, label);
@@ -293,6 +255,58 @@ Result<ParsedObj> ParseObjWithSources(const std::string& text, std::string_view 
 
 }  // namespace
 
+// ---------------------------------------------------------------------------------------------
+// Primitives by type and name
+// ---------------------------------------------------------------------------------------------
+
+std::shared_ptr<Mesh> Mesh::CreatePrimitive(PrimitiveType type) {
+  auto mesh = std::make_shared<Mesh>();
+  Builder b{*mesh};
+  switch (type) {
+    case PrimitiveType::Cube:
+      mesh->name = "cube", BuildCube(b);
+      break;
+    case PrimitiveType::Sphere:
+      mesh->name = "sphere", BuildSphere(b);
+      break;
+    case PrimitiveType::Capsule:
+      mesh->name = "capsule", BuildCapsule(b);
+      break;
+    case PrimitiveType::Cylinder:
+      mesh->name = "cylinder", BuildCylinder(b);
+      break;
+    case PrimitiveType::Plane:
+      mesh->name = "plane", BuildPlane(b);
+      break;
+    case PrimitiveType::Quad:
+      mesh->name = "quad", BuildQuad(b);
+      break;
+  }
+  mesh->RecalculateBounds();
+  return mesh;
+}
+
+std::optional<PrimitiveType> Mesh::PrimitiveByName(std::string_view name) {
+  static const std::pair<std::string_view, PrimitiveType> kNames[] = {
+      {"cube", PrimitiveType::Cube},       {"sphere", PrimitiveType::Sphere},
+      {"capsule", PrimitiveType::Capsule}, {"cylinder", PrimitiveType::Cylinder},
+      {"plane", PrimitiveType::Plane},     {"quad", PrimitiveType::Quad}};
+  for (const auto& [n, t] : kNames) {
+    if (n == name) return t;
+  }
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parsing, bounds, normals and blend shapes
+// ---------------------------------------------------------------------------------------------
+
+Result<std::shared_ptr<Mesh>> Mesh::ParseObj(const std::string& text, std::string_view label) {
+  auto parsed = ParseObjWithSources(text, label);
+  if (!parsed) return parsed.error();
+  return parsed.value().mesh;
+}
+
 void Mesh::RecalculateBounds() {
   if (vertices.empty()) {
     boundsMin = boundsMax = Vec3{0.f};
@@ -339,6 +353,10 @@ std::vector<Vec3> Mesh::BlendedVertices(const std::vector<float>& weights) const
   }
   return out;
 }
+
+// ---------------------------------------------------------------------------------------------
+// The asset loader
+// ---------------------------------------------------------------------------------------------
 
 Result<std::shared_ptr<Mesh>> LoadMeshAsset(std::string_view name) {
   if (auto primitive = Mesh::PrimitiveByName(name)) return Mesh::CreatePrimitive(*primitive);

@@ -8,15 +8,11 @@
 #include "platform/media/video_writer.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh_filter.h"
-#include "platform/render/offscreen_backend.h"
-#include "platform/render/render_system.h"
 #include "platform/render/renderer.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/raw_image.h"
 #include "platform/ui/rect_transform.h"
-#include "platform/view/camera.h"
-#include "platform/view/screen.h"
-#include "support/world.h"
+#include "support/gl_world.h"
 
 namespace engine {
 namespace {
@@ -26,19 +22,12 @@ constexpr int kW = 160, kH = 90;
 constexpr std::uint8_t kColours[4][3] = {
     {230, 20, 20}, {20, 220, 30}, {20, 30, 230}, {240, 240, 240}};
 
-class VideoOnScreen : public testing::WorldTest {
+class VideoOnScreen : public testing::GlWorldTest {
  protected:
+  VideoOnScreen() : GlWorldTest(kW, kH) {}
   void SetUp() override {
-    auto backend = render::OffscreenBackend::Create(kW, kH);
-    if (!backend) GTEST_SKIP() << "no OpenGL context on this machine: " << backend.error().message;
-    backend_ = backend.value().get();
-    render::RenderSystem::Get().SetBackend(std::move(backend.value()));
-    render::RenderSystem::Get().clearColor = Color(0, 0, 0, 1);
-    Screen::SetResolution(kW, kH);
-    auto* cam = world.Add<Camera>("Main Camera");
-    cam->gameObject()->tag = kMainCameraTag;
-    cam->transform()->SetPosition({0, 0, -5});
-
+    GlWorldTest::SetUp();
+    if (IsSkipped()) return;
     const auto clip = world.dataDir() / "colours.mp4";
     auto written = WriteVideo(clip, {.width = 32, .height = 16, .frameRate = 10, .frameCount = 4},
                               [](int i, std::span<std::uint8_t> rgba) {
@@ -55,16 +44,14 @@ class VideoOnScreen : public testing::WorldTest {
 
   /// The screen's centre after one more frame of `dt`.
   std::array<int, 3> CentreAfter(double dt) {
-    world.Step(dt);
-    const auto pixels = backend_->ReadPixels();
-    const std::size_t i = (static_cast<std::size_t>(kH / 2) * kW + kW / 2) * 4;
-    return {pixels[i], pixels[i + 1], pixels[i + 2]};
+    Render(dt);
+    const Rgba centre = At(kW / 2, kH / 2);
+    return {centre.r, centre.g, centre.b};
   }
   static void ExpectFrame(const std::array<int, 3>& got, int frame) {
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], kColours[frame][k], 14) << "channel " << k;
   }
 
-  render::OffscreenBackend* backend_ = nullptr;
   VideoPlayer* player = nullptr;
 };
 

@@ -5,30 +5,23 @@
 
 #include "platform/paint/paint.h"
 #include "platform/render/mesh_filter.h"
-#include "platform/render/offscreen_backend.h"
 #include "platform/render/render_system.h"
 #include "platform/render/renderer.h"
-#include "platform/view/camera.h"
-#include "platform/view/screen.h"
-#include "support/world.h"
+#include "support/gl_world.h"
 
 namespace engine {
 namespace {
 
 constexpr int kW = 160, kH = 160;
 
-class PaintOnScreen : public testing::WorldTest {
+class PaintOnScreen : public testing::GlWorldTest {
  protected:
+  PaintOnScreen() : GlWorldTest(kW, kH) {}
   void SetUp() override {
-    auto backend = render::OffscreenBackend::Create(kW, kH);
-    if (!backend) GTEST_SKIP() << "no OpenGL context on this machine: " << backend.error().message;
-    backend_ = backend.value().get();
-    render::RenderSystem::Get().SetBackend(std::move(backend.value()));
+    GlWorldTest::SetUp();
+    if (IsSkipped()) return;
     render::RenderSystem::Get().clearColor = Color(0, 0, 1, 1);
-    Screen::SetResolution(kW, kH);
-    auto* cam = world.Add<Camera>("Main Camera");
-    cam->gameObject()->tag = kMainCameraTag;
-    cam->transform()->SetPosition({0, 0, -1.2f});
+    camera->transform()->SetPosition({0, 0, -1.2f});
 
     part = world.Create("Part");
     part->transform()->SetLocalScale(Vec3(1.4f));
@@ -46,15 +39,8 @@ class PaintOnScreen : public testing::WorldTest {
     brush = world.Add<SphereBrush>("Brush");
     brush->color = Color(1, 1, 1, 1);
   }
-  std::vector<std::uint8_t> Render() {
-    world.Step();
-    return backend_->ReadPixels();
-  }
-  static int Red(const std::vector<std::uint8_t>& px, int x, int y) {
-    return px[(static_cast<std::size_t>(kH - 1 - y) * kW + static_cast<std::size_t>(x)) * 4];
-  }
+  int Red(const std::vector<std::uint8_t>& px, int x, int y) const { return At(px, x, y).r; }
 
-  render::OffscreenBackend* backend_ = nullptr;
   GameObject* part = nullptr;
   PaintableTexture* texture = nullptr;
   SphereBrush* brush = nullptr;

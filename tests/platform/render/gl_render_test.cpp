@@ -17,32 +17,21 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 #include "platform/view/camera.h"
-#include "platform/view/screen.h"
-#include "support/world.h"
+#include "support/gl_world.h"
 
 namespace engine {
 namespace {
 
 constexpr int kW = 320, kH = 180;
 
-struct Rgba {
-  int r, g, b, a;
-};
-
-class GlScene : public testing::WorldTest {
+class GlScene : public testing::GlWorldTest {
  protected:
+  GlScene() : GlWorldTest(kW, kH) {}
   void SetUp() override {
-    auto backend = render::OffscreenBackend::Create(kW, kH);
-    if (!backend) GTEST_SKIP() << "no OpenGL context on this machine: " << backend.error().message;
-    backend_ = backend.value().get();
-    render::RenderSystem::Get().SetBackend(std::move(backend.value()));
-    render::RenderSystem::Get().clearColor = Color(0, 0, 0, 1);
+    GlWorldTest::SetUp();
+    if (IsSkipped()) return;
     render::RenderSystem::Get().ambientLight = Color(0.2f, 0.2f, 0.2f, 1);
-    Screen::SetResolution(kW, kH);
 
-    auto* cam = world.Add<Camera>("Main Camera");
-    cam->gameObject()->tag = kMainCameraTag;
-    cam->transform()->SetPosition({0, 0, -5});
     auto* sun = world.Add<Light>("Sun");
     sun->transform()->SetEulerAngles({0, 0, 0});  // shining along +Z, straight at the cube's face
     sun->intensity = 0.8f;
@@ -84,24 +73,12 @@ class GlScene : public testing::WorldTest {
     return go->AddComponent<G>();
   }
 
-  void Render() {
-    world.Step();
-    pixels_ = backend_->ReadPixels();
-  }
-  /// x from the left, y from the bottom, as screen points count.
-  Rgba At(int x, int y) const {
-    const std::size_t i =
-        (static_cast<std::size_t>(kH - 1 - y) * kW + static_cast<std::size_t>(x)) * 4;
-    return {pixels_[i], pixels_[i + 1], pixels_[i + 2], pixels_[i + 3]};
-  }
   static bool IsBackground(Rgba p) { return p.r < 8 && p.g < 8 && p.b < 8; }
 
-  render::OffscreenBackend* backend_ = nullptr;
   MeshRenderer* cubeRenderer = nullptr;
   Outline* outline = nullptr;
   ui::Image* bar = nullptr;
   ui::Text* label = nullptr;
-  std::vector<std::uint8_t> pixels_;
 };
 
 TEST_F(GlScene, LitCubeLineFilledImageAndText) {
@@ -151,7 +128,7 @@ TEST_F(GlScene, OutlineShowsOnlyWhileEnabledAndCanvasGroupFades) {
 
 TEST_F(GlScene, RenderScaleDrawsTheViewSmallerAndTheUiAtFullSize) {
   auto& system = render::RenderSystem::Get();
-  auto& gl = backend_->gl();
+  auto& gl = backend->gl();
   outline->SetEnabled(true);
   system.SetRenderScale(0.5f);
   Render();
