@@ -194,6 +194,8 @@ class HttpClient final : public EngineSystem {
   std::vector<std::shared_ptr<detail::HttpTransfer>> active_;
   std::vector<std::shared_ptr<detail::HttpTransfer>> finished_;
   int pollWaitMs_ = 0;
+  // Folders cleared of crashed runs' temporaries.
+  std::vector<std::filesystem::path> sweptFolders_;
 };
 
 }  // namespace engine
