@@ -281,6 +281,7 @@ Routine CrossPromoController::ShowingInhouseAd() {
     m_VideoPlayer = surface ? surface->GetComponent<VideoPlayer>() : nullptr;
     if (m_VideoPlayer == nullptr) co_return;
     item = videos->VideoApps()[SelectedIndex];
+    // The video list stores entry i as tempVideo{i}.mp4 in the data folder.
     const std::filesystem::path file =
         Application::persistentDataPath() / ("tempVideo" + std::to_string(SelectedIndex) + ".mp4");
     if (!IsFileReadable(file)) co_return;
@@ -296,10 +297,14 @@ Routine CrossPromoController::ShowingInhouseAd() {
     m_VideoPlayer->url = file.string();
     if (GameObject* window = PromoWindow.Get()) window->SetActive(true);
     m_VideoPlayer->prepareCompleted.DisconnectAll();
-    m_VideoPlayer->prepareCompleted.Connect([this](VideoPlayer& player) {
+    // The player may be shared or outlive the slot: the handler holds the slot weakly.
+    m_VideoPlayer->prepareCompleted.Connect([self = Ref<CrossPromoController>(this)](
+                                                VideoPlayer& player) {
+      CrossPromoController* slot = self.Get();
+      if (slot == nullptr) return;
       player.Play();
       const double rate = player.frameRate();
-      ResetAd(rate > 0 ? static_cast<float>(player.frameCount() / rate) : RefreshTime);
+      slot->ResetAd(rate > 0 ? static_cast<float>(player.frameCount() / rate) : slot->RefreshTime);
     });
     m_VideoPlayer->Prepare();
     SetAnimation(false);
@@ -326,7 +331,9 @@ Routine CrossPromoController::ShowingInhouseAd() {
   btnACtion = getBtnAction(item.Id);
   if (Button* play = PlayBtn.Get()) {
     play->onClick.RemoveAllListeners();
-    play->onClick.AddListener([this] { InhouseAnalytics(); });
+    play->onClick.AddListener([self = Ref<CrossPromoController>(this)] {
+      if (CrossPromoController* slot = self.Get()) slot->InhouseAnalytics();
+    });
     play->onClick.AddListener([action = btnACtion] {
       if (action) action();
     });

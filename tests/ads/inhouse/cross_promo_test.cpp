@@ -32,6 +32,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+struct Videos : IInHouseVideoList {
+  std::vector<AppItem> apps;
+  std::vector<std::string> files;
+  const std::vector<AppItem>& VideoApps() const override { return apps; }
+  const std::vector<std::string>& VideoFiles() const override { return files; }
+};
+
 const fs::path kPictures = Application::DefaultContentDir() / "dev-server" / "pictures";
 
 void WriteText(const fs::path& path, std::string_view text) {
@@ -56,13 +63,6 @@ std::set<std::string> Tree(const fs::path& root) {
     files.insert(fs::relative(e.path(), root).generic_string());
   return files;
 }
-
-struct Videos : IInHouseVideoList {
-  std::vector<AppItem> apps;
-  std::vector<std::string> files;
-  const std::vector<AppItem>& VideoApps() const override { return apps; }
-  const std::vector<std::string>& VideoFiles() const override { return files; }
-};
 
 // A slot as the scenes build it: a panel holding the picture (whose first child is the video
 // surface) and the tap target; a test server serving catalogues and the dev server's pictures.
@@ -243,6 +243,7 @@ TEST_F(CrossPromoTest, VideoIsPreferredWhenTheListHoldsOneExceptOnBanners) {
   const fs::path video =
       Application::DefaultContentDir() / "dev-server" / "videos" / "promo_garden.mp4";
   fs::copy_file(video, Application::persistentDataPath() / "tempVideo0.mp4");
+  // The video list as its download would leave it: one entry, its video stored.
   Videos videos;
   videos.apps.push_back({"Garden", "http://127.0.0.1/v.mp4", "com.example.one"});
   videos.files.push_back((Application::persistentDataPath() / "tempVideo0.mp4").string());
