@@ -232,14 +232,29 @@ std::filesystem::path TempNameFor(const std::filesystem::path& file) {
   return file.parent_path() / name;
 }
 
-void RemoveStaleTemps(const std::filesystem::path& file) {
-  const std::string prefix = file.filename().string() + ".";
-  const std::string mine = prefix + std::to_string(::getpid()) + "-";
+// Whether `name` is a temporary of TempNameFor made by another process.
+bool IsStaleTemp(std::string_view name) {
+  if (!name.ends_with(".part")) return false;
+  name.remove_suffix(5);
+  const auto dot = name.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string_view tail = name.substr(dot + 1);  // "<pid>-<n>"
+  const auto dash = tail.find('-');
+  const auto digits = [](std::string_view t) {
+    return !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (dash == std::string_view::npos || !digits(tail.substr(0, dash)) ||
+      !digits(tail.substr(dash + 1))) {
+    return false;
+  }
+  return tail.substr(0, dash) != std::to_string(::getpid());
+}
+
+void RemoveStaleTemps(const std::filesystem::path& folder) {
   std::error_code ec;
-  for (std::filesystem::directory_iterator it(file.parent_path(), ec), end; !ec && it != end;
-       it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.starts_with(prefix) && name.ends_with(".part") && !name.starts_with(mine)) {
+  for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end;
+       !ec && it != end; it.increment(ec)) {
+    if (IsStaleTemp(it->path().filename().string())) {
       std::error_code ignored;
       std::filesystem::remove(it->path(), ignored);
     }
@@ -314,7 +329,13 @@ HttpRequest HttpClient::Start(std::string url, std::filesystem::path file, HttpO
   if (!t->file.empty()) {
     if (t->file.filename().empty())
       return failNow(HttpFailure::File, "No file name to download to");
-    RemoveStaleTemps(t->file);
+    // Once per folder: a catalogue's pictures start together, and a scan each would cost the
+    // frame they start in a listing of the folder per picture.
+    if (std::find(sweptFolders_.begin(), sweptFolders_.end(), t->file.parent_path()) ==
+        sweptFolders_.end()) {
+      sweptFolders_.push_back(t->file.parent_path());
+      RemoveStaleTemps(t->file.parent_path());
+    }
     t->temp = TempNameFor(t->file);
     t->fd = ::open(t->temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (t->fd < 0) {
@@ -333,7 +354,9 @@ HttpRequest HttpClient::Start(std::string url, std::filesystem::path file, HttpO
   curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, options.maxRedirects > 0 ? 1L : 0L);
+  // Always followed, so that a redirect beyond the limit (0: any) fails instead of its page
+  // passing for the answer.
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(std::max(options.maxRedirects, 0)));
   curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, Millis(options.timeout));
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, Millis(options.connectTimeout));

@@ -60,6 +60,7 @@ struct HttpOptions {
   /// The whole transfer, in seconds of real time; 0 waits for ever.
   double timeout = 60.0;
   double connectTimeout = 15.0;
+  /// Redirects followed at most; one more fails with TooManyRedirects (0 refuses any).
   int maxRedirects = 5;
   /// Bodies larger than this are refused (checked against the announced length and while
   /// receiving, so a body without a length cannot grow past it either).
@@ -193,6 +194,8 @@ class HttpClient final : public EngineSystem {
   std::vector<std::shared_ptr<detail::HttpTransfer>> active_;
   std::vector<std::shared_ptr<detail::HttpTransfer>> finished_;
   int pollWaitMs_ = 0;
+  // Folders cleared of crashed runs' temporaries.
+  std::vector<std::filesystem::path> sweptFolders_;
 };
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/app/application.h"
 #include "platform/runtime/time.h"
 #include "platform/scene/destroy.h"
 #include "platform/scene/game_object.h"
@@ -85,7 +86,18 @@ ui::Text* AddText(GameObject* go, const std::string& text, int size, Color color
 
 using namespace detail;
 
-float ScreenDensity() { return std::max(1.f, Screen::dpi() / 160.f); }
+float ScreenDensity() {
+  const std::optional<DisplayMetrics>& device = Application::deviceDisplay();
+  if (!device) return std::max(1.f, Screen::dpi() / 160.f);
+  // A device previewed in a window: the window shows the device's whole screen smaller, so a
+  // banner takes the share of it that it takes of the device's (scaled as the game's canvases
+  // scale, by the mean of both sides, whichever way the device is turned).
+  const auto [shortSide, longSide] = std::minmax({Screen::width(), Screen::height()});
+  const auto [deviceShort, deviceLong] = std::minmax({device->width, device->height});
+  const double shrink = std::sqrt(static_cast<double>(shortSide) / deviceShort *
+                                  static_cast<double>(longSide) / deviceLong);
+  return static_cast<float>(std::max(1.0, device->dpi / 160.0) * shrink);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Full-screen ad

@@ -32,6 +32,7 @@ class LevelPlayState final : public EngineSystem {
   bool initialized = false;
   bool applicationPaused = false;
   bool pauseGame = false;
+  bool holding = false;
   float savedTimeScale = 1.f;
   bool savedAudioPause = false;
   std::map<std::string, std::string> metaData;
@@ -97,13 +98,17 @@ std::optional<AdFailure> Refusal() {
 
 void HoldGame(bool hold) {
   LevelPlayState& s = State();
-  if (!s.pauseGame) return;
+  // The release follows the hold, not the setting: turned off while an ad shows, the game must
+  // still come back; turned on while one shows, there is nothing of the game's to restore.
   if (hold) {
+    if (!s.pauseGame || s.holding) return;
+    s.holding = true;
     s.savedTimeScale = Time::timeScale;
     s.savedAudioPause = AudioListener::pause;
     Time::timeScale = 0.f;
     AudioListener::pause = true;
-  } else {
+  } else if (s.holding) {
+    s.holding = false;
     Time::timeScale = s.savedTimeScale;
     AudioListener::pause = s.savedAudioPause;
   }

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/app/application.h"
 #include "platform/runtime/engine.h"
 #include "platform/runtime/log.h"
 #include "platform/sdk/ad_network_ad_unit.h"
@@ -286,8 +287,10 @@ float MaxSdkUtils::GetAdaptiveBannerHeight(float width) {
 }
 
 bool MaxSdkUtils::IsTablet() {
+  // The device's own screen: a previewing window's size says nothing about it.
+  const DisplayMetrics d = Application::displayMetrics();
   const float shortSide =
-      static_cast<float>(std::min(Screen::width(), Screen::height())) / ScreenDensity();
+      static_cast<float>(std::min(d.width, d.height)) / std::max(1.f, d.dpi / 160.f);
   return shortSide >= 600.f;
 }
 

@@ -12,6 +12,7 @@
 #include "ads/ads_provider.h"
 #include "ads/inhouse/cross_promo_controller.h"
 #include "ads/inhouse/ih_video_ads_manager.h"
+#include "ads/inhouse/in_house_videos.h"
 #include "ads/inhouse/utils.h"
 #include "platform/app/application.h"
 #include "platform/media/video_player.h"
@@ -266,6 +267,9 @@ TEST_F(StartUpDecisionTest, WithInHouseOnEverySlotFetchesAndTheVideosAreStored) 
   EXPECT_TRUE(videos->decided());
   EXPECT_EQ(SlotsAlive(), 6);
   EXPECT_TRUE(fs::exists(world.dataDir() / "tempVideo0.mp4"));
+  // The slots read the list through their own seam.
+  EXPECT_EQ(InHouseVideos::Get(), videos);
+  EXPECT_EQ(InHouseVideos::FileCount(), 1u);
 }
 
 // With no configuration link the decision comes 3 s of real time after start, on the switch as

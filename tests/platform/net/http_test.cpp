@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -301,6 +303,9 @@ TEST_P(HttpOutcomeTest, EachOutcomeIsReportedAndDownloadsAreAllOrNothing) {
        HttpFailure::TooManyRedirects,
        302,
        ""},
+      // The redirect page itself must never pass for the answer (or land under a download's name).
+      {"redirect with redirects refused", "/moved", "redirect:/hello.txt", With(60, 64ull << 20, 0),
+       HttpResult::ConnectionError, HttpFailure::TooManyRedirects, 302, ""},
       {"announced body over the cap", "/huge", "filler:2000000", With(60, 1000000),
        HttpResult::ConnectionError, HttpFailure::BodyTooLarge, 200, ""},
       {"unannounced body over the cap", "/huge", "filler-chunked:2000000", With(60, 1000000),
@@ -392,13 +397,18 @@ TEST_F(HttpTest, UntrustedCertificateIsRefused) {
 }
 
 TEST_F(HttpTest, DownloadsSweepCrashLeftoversAndNeedAFolder) {
-  // A crashed run of another process left a temporary; an unrelated file stays.
+  // Crashed runs of another process left temporaries (the folder is cleared of them all at its
+  // first download); unrelated files stay.
   WriteAll(downloads.path() / "hello.txt.1-3.part", "half");
+  WriteAll(downloads.path() / "tile.png.1-4.part", "half");
   WriteAll(downloads.path() / "hello.txt.notes", "keep");
+  WriteAll(downloads.path() / "notes.part", "keep");
   auto request = Http::Download(server.Url("/hello.txt"), downloads.path() / "hello.txt");
   EXPECT_TRUE(Finish(request).ok());
   EXPECT_FALSE(std::filesystem::exists(downloads.path() / "hello.txt.1-3.part"));
-  EXPECT_EQ(Others(downloads.path(), "hello.txt"), std::vector<std::string>{"hello.txt.notes"});
+  std::vector<std::string> left = Others(downloads.path(), "hello.txt");
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"hello.txt.notes", "notes.part"}));
 
   auto nowhere = Http::Download(server.Url("/hello.txt"), downloads.path() / "no" / "x.txt");
   EXPECT_TRUE(nowhere.isDone());

@@ -106,6 +106,42 @@ TEST_F(LevelPlayTest, AnInterstitialReportsInOrderAndHoldsTheGameWhileShown) {
   Time::timeScale = 1.f;
 }
 
+// The game may change the setting while an ad is up; the time scale it ends with is its own.
+TEST_F(LevelPlayTest, TheGameComesBackWhateverThePauseSettingDoesDuringTheAd) {
+  struct Case {
+    const char* name;
+    bool pauseAtShow;
+    bool pauseDuringAd;
+    float scaleSetDuringAd;  // negative: the game leaves it alone
+    float scaleAfter;
+  };
+  const Case cases[] = {
+      {"held, then the setting turned off", true, false, -1.f, 0.5f},
+      {"not held, then the setting turned on", false, true, 0.25f, 0.25f},
+  };
+  Initialise();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Time::timeScale = 0.5f;
+    agent.SetPauseGame(c.pauseAtShow);
+    agent.LoadInterstitial();
+    world.RunFor(kLatency + 0.05);
+    ASSERT_TRUE(agent.IsInterstitialReady());
+    agent.ShowInterstitial();
+    world.Step();
+    EXPECT_EQ(Time::timeScale, c.pauseAtShow ? 0.f : 0.5f);
+    if (c.scaleSetDuringAd >= 0.f) Time::timeScale = c.scaleSetDuringAd;
+    agent.SetPauseGame(c.pauseDuringAd);
+    world.RunFor(kCloseDelay + 0.1);
+    ASSERT_TRUE(ui::Click(*Overlay()->closeButton()));
+    for (int i = 0; i < 3; ++i) world.Step();
+    EXPECT_EQ(Time::timeScale, c.scaleAfter);
+    EXPECT_FALSE(AudioListener::pause);
+  }
+  agent.SetPauseGame(false);
+  Time::timeScale = 1.f;
+}
+
 TEST_F(LevelPlayTest, RewardedVideoAvailabilityRewardAndShowFailure) {
   Initialise();
   ListenImpressions();

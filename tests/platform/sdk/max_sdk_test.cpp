@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/app/application.h"
 #include "platform/runtime/engine.h"
 #include "platform/runtime/time.h"
 #include "platform/sdk/ad_network_overlay.h"
@@ -220,6 +221,39 @@ TEST_F(MaxSdkTest, BannersSitAtTheirPositionsAndShowOnlyWhenLoadedAndAskedFor) {
     world.Step();
     EXPECT_FALSE(FindObjectOfType<BannerAdView>());
     EXPECT_EQ(MaxSdk::GetBannerLayout(unit).width, 0.f);
+  }
+}
+
+// --device previews a phone or a tablet in a 1280 x 720 window: the banner is the device's own
+// (320 or 728 units) and covers as much of the window as it would of the device's screen.
+TEST_F(MaxSdkTest, APreviewedDeviceGetsItsOwnBannerAtItsShareOfTheWindow) {
+  Initialise();
+  struct Case {
+    const char* profile;
+    float width;  // units
+  };
+  for (const Case& c : {Case{"phone", 320.f}, Case{"tablet", 728.f}}) {
+    SCOPED_TRACE(c.profile);
+    ASSERT_TRUE(Screen::ApplyProfile(c.profile));
+    const DisplayMetrics device{Screen::width(), Screen::height(), Screen::dpi()};
+    const float deviceDensity = device.dpi / 160.f;
+    const float height = MaxSdkUtils::GetAdaptiveBannerHeight(c.width);
+    const double deviceShare = c.width * deviceDensity * height * deviceDensity /
+                               (static_cast<double>(device.width) * device.height);
+    // What the runner does for --device once the window is open.
+    Application::SetDeviceDisplay(device);
+    Screen::SetResolution(1280, 720);
+    EXPECT_EQ(MaxSdkUtils::IsTablet(), c.width > 320.f);
+
+    MaxSdk::CreateBanner("preview", MaxSdkBase::BannerPosition::TopCenter);
+    MaxSdk::ShowBanner("preview");
+    world.RunFor(kLatency + 0.05);
+    EXPECT_FLOAT_EQ(MaxSdk::GetBannerLayout("preview").width, c.width);
+    const ui::Rect r = FindObjectOfType<BannerAdView>()->ScreenRect();
+    EXPECT_NEAR(r.width * r.height / (1280.0 * 720.0), deviceShare, deviceShare * 0.02);
+    MaxSdk::DestroyBanner("preview");
+    world.Step();
+    Application::SetDeviceDisplay(std::nullopt);
   }
 }
 
