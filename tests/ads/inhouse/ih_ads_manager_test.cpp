@@ -299,3 +299,20 @@ TEST_F(StartUpDecisionTest, WithInHouseOffEverySlotIsDestroyed) {
 }
 
 }  // namespace
+
+namespace {
+
+// The main menu's registry holds the menu's icon slot, so the orchestrator's calls reach it.
+TEST(ShippedRegistry, TheMainMenuRegistersItsIconSlot) {
+  engine::testing::World world;
+  ASSERT_TRUE(world.LoadScene("MainMenu"));
+  IH_AdsManager* registry = IH_AdsManager::Instance();
+  ASSERT_NE(registry, nullptr);
+  EXPECT_EQ(InHouseAds::Get(), registry);
+  ASSERT_EQ(registry->promoControllers.size(), 1u);
+  const CrossPromoController* icon = registry->Slot(InHouseSlot::Icon);
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->inHouse, InHouse::Icon);
+}
+
+}  // namespace
