@@ -55,7 +55,7 @@ inline engine::sdk::FullscreenAdOverlay* ShownAd() {
 /// "AppLovinMax", "LevelPlay", or "" with nothing on screen.
 inline std::string ShownNetwork() {
   const auto* ad = ShownAd();
-  return ad ? ad->spec().network : "";
+  return ad ? ad->look().network : "";
 }
 
 class SimulatedAdapter : public IAdsAdapter {

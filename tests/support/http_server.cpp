@@ -155,9 +155,9 @@ std::string PercentDecode(std::string_view text) {
   return out;
 }
 
-std::optional<HttpFault> HttpFault::Parse(std::string_view spec) {
+std::optional<HttpFault> HttpFault::Parse(std::string_view text) {
   HttpFault f;
-  for (std::string_view item : Split(spec, ',')) {
+  for (std::string_view item : Split(text, ',')) {
     const auto colon = item.find(':');
     const std::string_view name = item.substr(0, colon);
     const std::string_view arg =

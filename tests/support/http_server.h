@@ -56,7 +56,7 @@ struct HttpFault {
   /// One fault from text, for command lines: "status:503", "delay:250", "hang", "reset",
   /// "truncate:100", "trickle:64/20" (bytes/ms), "filler:1000000", "filler-chunked:1000000",
   /// "redirect:/other", "loop". Several joined by "," combine ("delay:100,status:500").
-  static std::optional<HttpFault> Parse(std::string_view spec);
+  static std::optional<HttpFault> Parse(std::string_view text);
 };
 
 class HttpServer {

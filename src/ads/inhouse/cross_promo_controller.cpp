@@ -156,7 +156,7 @@ Routine CrossPromoController::HandleResponse(std::string responseJson) {
     if (!path.empty() && CrossPromoDescriptor::IsFetchableUrl(item.IconUrl)) {
       HttpOptions options;
       options.maxBodyBytes = Utils::kMaxPictureBytes;
-      HttpRequest request = Http::Get(item.IconUrl, options);
+      HttpRequest request = Http::Get(GameServer::Rebase(item.IconUrl), options);
       const HttpResponse response = co_await request;
       ok = StorePicture(item, path, response);
     }

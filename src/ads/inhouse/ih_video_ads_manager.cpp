@@ -25,16 +25,6 @@ HttpOptions OptionsFor(float timeout, std::uint64_t maxBytes) {
   return options;
 }
 
-// The development documents name the dev server's default address; a game pointed at another
-// server (--server, the tests' own) fetches the same paths there.
-std::string OnGameServer(const std::string& url) {
-  const std::string_view dev = GameServer::kDevelopmentUrl;
-  if (url.starts_with(dev) && url.size() > dev.size() && url[dev.size()] == '/') {
-    return GameServer::BaseUrl() + url.substr(dev.size());
-  }
-  return url;
-}
-
 }  // namespace
 
 IH_VideoAdsManager* IH_VideoAdsManager::Instance() { return instance_.Get(); }
@@ -112,8 +102,8 @@ Routine IH_VideoAdsManager::DownloadVideo(int index, bool& outcome) {
   outcome = false;
   const std::filesystem::path file = VideoPath(index);
   const HttpResponse response =
-      co_await Http::Download(OnGameServer(Apps[static_cast<std::size_t>(index)].IconUrl), file,
-                              OptionsFor(downloadTimeout, kMaxVideoBytes));
+      co_await Http::Download(GameServer::Rebase(Apps[static_cast<std::size_t>(index)].IconUrl),
+                              file, OptionsFor(downloadTimeout, kMaxVideoBytes));
   if (!response.ok()) {
     Log::Error("{}", response.error);
     co_return;

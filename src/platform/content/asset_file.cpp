@@ -29,11 +29,11 @@ Result<std::string> ReadTextFile(const std::filesystem::path& path, std::size_t 
 namespace detail {
 
 Result<FoundAssetFile> FindAssetFile(std::string_view folder, std::string_view name,
-                                     std::span<const AssetFileSpec> specs) {
+                                     std::span<const AssetFileOption> options) {
   FoundAssetFile found;
   std::vector<std::string> tried;
-  for (std::size_t i = 0; i < specs.size(); ++i) {
-    auto path = ContentAssetPath(folder, name, specs[i].suffix);
+  for (std::size_t i = 0; i < options.size(); ++i) {
+    auto path = ContentAssetPath(folder, name, options[i].suffix);
     if (!path) return path.error();
     std::error_code ec;
     // Whatever sits there counts: ReadFile refuses a FIFO or a folder without blocking.
@@ -41,7 +41,7 @@ Result<FoundAssetFile> FindAssetFile(std::string_view folder, std::string_view n
       tried.push_back(path.value().string());
       continue;
     }
-    auto bytes = serial::ReadFile(path.value(), specs[i].maxBytes);
+    auto bytes = serial::ReadFile(path.value(), options[i].maxBytes);
     if (!bytes) return bytes.error();
     found.format = i;
     found.path = std::move(path.value());

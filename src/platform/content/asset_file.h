@@ -67,13 +67,13 @@ struct FoundAssetFile {
   std::string missing;  // "neither A nor B exists", when no file exists
 };
 
-struct AssetFileSpec {
+struct AssetFileOption {
   std::string_view suffix;
   std::size_t maxBytes;
 };
 
 Result<FoundAssetFile> FindAssetFile(std::string_view folder, std::string_view name,
-                                     std::span<const AssetFileSpec> specs);
+                                     std::span<const AssetFileOption> options);
 Error NoAsset(std::string_view noun, std::string_view name, const std::string& why);
 
 }  // namespace detail
@@ -99,9 +99,9 @@ auto AsText(Parse parse) {
 
 template <class T>
 AssetResult<T> LoadAssetFile(const AssetKind<T>& kind, std::string_view name) {
-  std::vector<detail::AssetFileSpec> specs;
-  for (const AssetFormat<T>& f : kind.formats) specs.push_back({f.suffix, f.maxBytes});
-  auto file = detail::FindAssetFile(kind.folder, name, specs);
+  std::vector<detail::AssetFileOption> options;
+  for (const AssetFormat<T>& f : kind.formats) options.push_back({f.suffix, f.maxBytes});
+  auto file = detail::FindAssetFile(kind.folder, name, options);
   if (!file) return file.error();
   const detail::FoundAssetFile& found = file.value();
   if (!found.missing.empty() && !kind.fallback) {

@@ -22,6 +22,14 @@ Result<void> GameServer::SetBaseUrl(std::string_view url) {
 
 void GameServer::Reset() { Base() = std::string(kDevelopmentUrl); }
 
+std::string GameServer::Rebase(const std::string& url) {
+  const std::string_view dev = kDevelopmentUrl;
+  if (url.starts_with(dev) && url.size() > dev.size() && url[dev.size()] == '/') {
+    return BaseUrl() + url.substr(dev.size());
+  }
+  return url;
+}
+
 HttpRequest GameServer::Probe() {
   HttpOptions options;
   options.timeout = 5.0;

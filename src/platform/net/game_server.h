@@ -26,6 +26,10 @@ class GameServer {
   /// A builder positioned at the base address: GameServer::Url().Path("ads").Path("config.json").
   static UrlBuilder Url() { return UrlBuilder(BaseUrl()); }
 
+  /// An address on the development default moved onto the current base, so the development
+  /// documents work against any server the game is pointed at; other addresses stay as they are.
+  static std::string Rebase(const std::string& url);
+
   /// Asks the server for its index ("/") and logs whether it answered, for a developer checking
   /// that the game reaches it. Keep the handle while the answer is wanted.
   static HttpRequest Probe();

@@ -95,13 +95,13 @@ void FullscreenAdUnit::Show() {
   sim.SetFullscreenShowing(true);
   sim.RecordShow(network_, format_, fmt::format("displayed ({})", ad_.servedBy));
   const FormatProfile& profile = sim.config().network(network_).format(format_);
-  FullscreenAdSpec spec;
-  spec.network = std::string(NetworkName(network_));
-  spec.format = std::string(FormatName(format_));
-  spec.servedBy = ad_.servedBy;
-  spec.closeDelay = profile.closeDelay;
-  if (format_ == AdFormat::Rewarded) spec.rewardSeconds = std::max(profile.rewardSeconds, 1e-3);
-  FullscreenAdOverlay* overlay = FullscreenAdOverlay::Open(spec);
+  FullscreenAdLook look;
+  look.network = std::string(NetworkName(network_));
+  look.format = std::string(FormatName(format_));
+  look.servedBy = ad_.servedBy;
+  look.closeDelay = profile.closeDelay;
+  if (format_ == AdFormat::Rewarded) look.rewardSeconds = std::max(profile.rewardSeconds, 1e-3);
+  FullscreenAdOverlay* overlay = FullscreenAdOverlay::Open(look);
   overlay_ = overlay;
   std::weak_ptr<bool> alive = alive_;
   overlay->onClicked = [this, alive] {

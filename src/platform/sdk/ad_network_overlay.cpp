@@ -103,13 +103,13 @@ float ScreenDensity() {
 // Full-screen ad
 // ---------------------------------------------------------------------------------------------
 
-FullscreenAdOverlay* FullscreenAdOverlay::Open(const FullscreenAdSpec& spec) {
-  GameObject* root = MakeCanvas(fmt::format("Test Ad ({} {})", spec.network, spec.format),
+FullscreenAdOverlay* FullscreenAdOverlay::Open(const FullscreenAdLook& look) {
+  GameObject* root = MakeCanvas(fmt::format("Test Ad ({} {})", look.network, look.format),
                                 kFullscreenSortingOrder, false, 1.f);
   // A player looking around with a captured mouse must still reach the close button.
   root->AddComponent<ui::FreeCursor>();
   auto* overlay = root->AddComponent<FullscreenAdOverlay>();
-  overlay->spec_ = spec;
+  overlay->look_ = look;
   overlay->Build();
   overlay->Refresh();
   return overlay;
@@ -131,10 +131,10 @@ void FullscreenAdOverlay::Build() {
       "TEST AD", 140, kMark, true);
   AddText(
       MakeRect(bodyGo->transform(), "Network", mid, mid, mid, Vec2(0.f, 20.f), Vec2(1600.f, 70.f)),
-      fmt::format("{} {}", spec_.network, spec_.format), 56, kPlain, true);
+      fmt::format("{} {}", look_.network, look_.format), 56, kPlain, true);
   AddText(MakeRect(bodyGo->transform(), "Served By", mid, mid, mid, Vec2(0.f, -50.f),
                    Vec2(1600.f, 50.f)),
-          spec_.servedBy.empty() ? std::string() : "served by " + spec_.servedBy, 36, kDim);
+          look_.servedBy.empty() ? std::string() : "served by " + look_.servedBy, 36, kDim);
   status_ = AddText(
       MakeRect(bodyGo->transform(), "Status", mid, mid, mid, Vec2(0.f, -150.f), Vec2(1600.f, 60.f)),
       "", 44, kMark);
@@ -179,7 +179,7 @@ void FullscreenAdOverlay::Refresh() {
   };
   if (ui::Button* close = close_.Get()) close->interactable = canClose();
   if (ui::Text* label = closeLabel_.Get()) {
-    label->text = canClose() ? "X" : fmt::format("{}", secondsLeft(spec_.closeDelay));
+    label->text = canClose() ? "X" : fmt::format("{}", secondsLeft(look_.closeDelay));
   }
   if (ui::Text* status = status_.Get()) {
     if (!isRewarded()) {
@@ -188,7 +188,7 @@ void FullscreenAdOverlay::Refresh() {
       status->text = "Reward earned: close the ad to collect it";
     } else {
       status->text =
-          fmt::format("Reward in {} s (closing now forfeits it)", secondsLeft(spec_.rewardSeconds));
+          fmt::format("Reward in {} s (closing now forfeits it)", secondsLeft(look_.rewardSeconds));
     }
   }
 }

@@ -26,7 +26,7 @@ inline constexpr int kBannerSortingOrder = 31000;
 inline constexpr int kFullscreenSortingOrder = 32000;
 inline constexpr int kDebuggerSortingOrder = 32500;
 
-struct FullscreenAdSpec {
+struct FullscreenAdLook {
   std::string network;   // "AppLovinMax"
   std::string format;    // "interstitial" or "rewarded"
   std::string servedBy;  // the mediated network
@@ -38,17 +38,17 @@ struct FullscreenAdSpec {
 class FullscreenAdOverlay final : public Behaviour {
  public:
   /// A new overlay on its own canvas, kept across scene loads.
-  static FullscreenAdOverlay* Open(const FullscreenAdSpec& spec);
+  static FullscreenAdOverlay* Open(const FullscreenAdLook& look);
 
   std::function<void()> onClicked;
   /// The player closed the ad; true when the reward was earned.
   std::function<void(bool rewardEarned)> onClosed;
 
-  const FullscreenAdSpec& spec() const { return spec_; }
+  const FullscreenAdLook& look() const { return look_; }
   double elapsed() const { return elapsed_; }
-  bool canClose() const { return elapsed_ + 1e-9 >= spec_.closeDelay; }
-  bool isRewarded() const { return spec_.rewardSeconds > 0.0; }
-  bool rewardEarned() const { return isRewarded() && elapsed_ + 1e-9 >= spec_.rewardSeconds; }
+  bool canClose() const { return elapsed_ + 1e-9 >= look_.closeDelay; }
+  bool isRewarded() const { return look_.rewardSeconds > 0.0; }
+  bool rewardEarned() const { return isRewarded() && elapsed_ + 1e-9 >= look_.rewardSeconds; }
   ui::Button* closeButton() const;
   ui::Button* body() const;
   /// The close button's action: closes (and destroys the overlay) once allowed; false before.
@@ -60,7 +60,7 @@ class FullscreenAdOverlay final : public Behaviour {
   void Build();
   void Refresh();
 
-  FullscreenAdSpec spec_;
+  FullscreenAdLook look_;
   double elapsed_ = 0.0;
   bool closed_ = false;
   Ref<ui::Button> close_;

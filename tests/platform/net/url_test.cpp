@@ -119,6 +119,11 @@ TEST(ServerUrlTest, GameServerKeepsTheLastValidAddress) {
   EXPECT_FALSE(engine::GameServer::SetBaseUrl("file:///etc").ok());
   EXPECT_EQ(engine::GameServer::Url().Path("ads").Path("config.json").str(),
             "https://example.com/game/ads/config.json");
+  EXPECT_EQ(engine::GameServer::Rebase("http://127.0.0.1:8765/videos/a.mp4"),
+            "https://example.com/game/videos/a.mp4");
+  EXPECT_EQ(engine::GameServer::Rebase("http://127.0.0.1:87650/a"), "http://127.0.0.1:87650/a");
+  EXPECT_EQ(engine::GameServer::Rebase("https://cdn.example.org/a.png"),
+            "https://cdn.example.org/a.png");
   engine::GameServer::Reset();
 }
 
