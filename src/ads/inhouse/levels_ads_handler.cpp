@@ -11,6 +11,7 @@
 #include "platform/scene/transform.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/scroll_rect.h"
+#include "platform/ui/text.h"
 
 using namespace engine;
 using namespace engine::ui;
@@ -27,6 +28,21 @@ void LevelsAdsHandler::Awake() {
     return;
   }
   SiblingIndex = transform()->GetSiblingIndex();
+  // Cards that left before this one moved it forward: count them back in, so SiblingIndex is the
+  // place the scene gave it.
+  std::vector<int> earlier;
+  for (const Ref<LevelsAdsHandler>& t : Tiles())
+    if (t && !t->placed_ && t->listContent_.Get() == transform()->parent())
+      earlier.push_back(t->SiblingIndex);
+  std::ranges::sort(earlier);
+  for (int at : earlier)
+    if (at <= SiblingIndex) ++SiblingIndex;
+  if (Transform* parent = transform()->parent()) {
+    for (int i = transform()->GetSiblingIndex() - 1; i >= 0 && !after_.Get(); --i) {
+      Transform* entry = parent->GetChild(i);
+      if (!entry->gameObject()->GetComponent<LevelsAdsHandler>()) after_ = entry;
+    }
+  }
   for (Transform* t = transform()->parent(); t != nullptr && !m_ScrollRect.Get(); t = t->parent())
     if (ScrollRect* list = t->gameObject()->GetComponent<ScrollRect>()) m_ScrollRect = list;
   if (CrossPromoController* ad = gameObject()->GetComponent<CrossPromoController>())
@@ -61,10 +77,41 @@ void LevelsAdsHandler::Update() {
   if (ScrollRect* list = m_ScrollRect.Get(); list && list->content.Get())
     content = list->content->transform();
   if (content == nullptr) return;
-  transform()->SetParent(content, false);
-  transform()->SetSiblingIndex(SiblingIndex);
+  ReturnToList(*content);
+  ShowTitle();
+}
+
+void LevelsAdsHandler::ReturnToList(Transform& content) {
+  transform()->SetParent(&content, false);
+  // Right after the entry it followed, past the cards of that place that came back already and
+  // belong before it.
+  int at = 0;
+  if (Transform* anchor = after_.Get(); anchor && anchor->parent() == &content)
+    at = anchor->GetSiblingIndex() + 1;
+  else if (after_.Get() == nullptr && listContent_.Get() != &content)
+    at = std::min(SiblingIndex, content.childCount() - 1);
+  while (at < content.childCount() - 1) {
+    Transform* next = content.GetChild(at);
+    const auto* card = next->gameObject()->GetComponent<LevelsAdsHandler>();
+    if (next == transform() || card == nullptr || !card->placed_ ||
+        card->SiblingIndex > SiblingIndex)
+      break;
+    ++at;
+  }
+  transform()->SetSiblingIndex(at);
   transform()->SetLocalScale({1, 1, 1});
   placed_ = true;
+}
+
+void LevelsAdsHandler::ShowTitle() {
+  ui::Text* title = Title.Get();
+  const CrossPromoController* ad = m_ScrollViewAdd.Get();
+  if (title == nullptr || ad == nullptr) return;
+  const int index = ad->SelectedIndex;
+  const std::vector<AppItem>* apps = &ad->Apps;
+  if (ad->CanShowVideoAd() && InHouseVideos::Get()) apps = &InHouseVideos::Get()->VideoApps();
+  if (index >= 0 && index < static_cast<int>(apps->size()))
+    title->text = (*apps)[static_cast<std::size_t>(index)].AppTitle;
 }
 
 void LevelsAdsHandler::OnDestroy() {
@@ -75,6 +122,7 @@ void LevelsAdsHandler::OnDestroy() {
 void LevelsAdsHandler::Reflect(Reflector<LevelsAdsHandler>& r) {
   r.Field("InhouseIndex", &LevelsAdsHandler::InhouseIndex);
   r.Field("useVideo", &LevelsAdsHandler::useVideo);
+  r.Field("Title", &LevelsAdsHandler::Title);
 }
 
 ORCHARD_REGISTER_TYPE(LevelsAdsHandler, "LevelsAdsHandler")

@@ -319,6 +319,12 @@ void DesktopWindow::Handle(const SDL_Event& e) {
         InputInjector::MovePointer(toScreen(e.motion.x, e.motion.y));
       }
       break;
+    case SDL_MOUSEWHEEL: {
+      const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.f : 1.f;
+      InputInjector::ScrollWheel(
+          Vec2(static_cast<float>(e.wheel.x), static_cast<float>(e.wheel.y)) * flip);
+      break;
+    }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       const int button = MouseButton(e.button.button);

@@ -70,6 +70,7 @@ bool Input::GetMouseButtonUp(int button) {
 Vec3 Input::mousePosition() { return Vec3(State().mouse, 0.f); }
 
 Vec2 Input::mouseDelta() { return State().mouseDelta; }
+Vec2 Input::mouseScrollDelta() { return State().scrollDelta; }
 
 Vec2 Input::mouseMotion() { return State().mouseMotion; }
 

@@ -47,6 +47,8 @@ class Input {
   /// The part of it that came as relative motion (a captured mouse, MovePointerBy): what mouse
   /// look reads, so a jump of the pointer to a button never turns the view.
   static Vec2 mouseMotion();
+  /// Wheel steps since the last poll: x to the right, y away from the player (scroll up).
+  static Vec2 mouseScrollDelta();
 
   /// Touches in the order they began; an ended touch stays one frame with phase Ended/Canceled.
   static int touchCount();

@@ -34,6 +34,7 @@ void InputInjector::TapKey(KeyCode key) {
 
 void InputInjector::MovePointer(Vec2 position) { Push(K::PointerTo, 0, position); }
 void InputInjector::MovePointerBy(Vec2 delta) { Push(K::PointerBy, 0, delta); }
+void InputInjector::ScrollWheel(Vec2 steps) { Push(K::Wheel, 0, steps); }
 void InputInjector::PressPointer(int button) { Push(K::ButtonDown, button); }
 void InputInjector::ReleasePointer(int button) { Push(K::ButtonUp, button); }
 

@@ -24,6 +24,8 @@ class InputInjector {
   static void ReleasePointer(int button = kMouseLeft);
   /// Moves there, presses, and releases at a later poll.
   static void ClickPointer(Vec2 position, int button = kMouseLeft);
+  /// Wheel steps: x to the right, y away from the player.
+  static void ScrollWheel(Vec2 steps);
 
   static void BeginTouch(int fingerId, Vec2 position);
   static void MoveTouch(int fingerId, Vec2 position);

@@ -45,6 +45,7 @@ void InputSystem::BeginFrame() {
   state_.buttonsUp.reset();
   state_.mouseDelta = Vec2(0.f);
   state_.mouseMotion = Vec2(0.f);
+  state_.scrollDelta = Vec2(0.f);
   std::erase_if(state_.touches, [](const Touch& t) { return Ended(t.phase); });
   if (state_.primaryFinger && !state_.FindTouch(*state_.primaryFinger)) {
     state_.primaryFinger.reset();
@@ -86,6 +87,9 @@ InputSystem::Outcome InputSystem::Apply(const InputEvent& e) {
     case K::TouchEnd:
     case K::TouchCancel:
       return ApplyTouch(e);
+    case K::Wheel:
+      state_.scrollDelta += e.value;
+      return Outcome::Applied;
     case K::ReleaseAll:
       return ApplyReleaseAll();
   }

@@ -25,6 +25,7 @@ struct InputEvent {
     TouchMove,
     TouchEnd,
     TouchCancel,
+    Wheel,
     ReleaseAll
   };
   Kind kind = Kind::KeyDown;
@@ -38,6 +39,8 @@ struct InputState {
   Vec2 mouse{0.f};
   Vec2 mouseDelta{0.f};
   Vec2 mouseMotion{0.f};
+  /// Wheel steps since the last poll: x to the right, y away from the player.
+  Vec2 scrollDelta{0.f};
   bool cursorLocked = false;
   /// Shown panels that need the pointer (FreeCursor components).
   int cursorFreeRequests = 0;

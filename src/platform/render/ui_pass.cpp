@@ -1,5 +1,7 @@
 #include "platform/render/ui_pass.h"
 
+#include <optional>
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,6 +12,7 @@
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/image.h"
 #include "platform/ui/raw_image.h"
+#include "platform/ui/scroll_rect.h"
 #include "platform/ui/text.h"
 
 namespace engine::render {
@@ -47,14 +50,44 @@ class UiBuilder {
     auto& v = frame_.ui.back().vertices;
     for (int i = 0; i < count; ++i) v.push_back({pos[i], uv[i], color});
   }
-  void PushQuad(UiTexture kind, const Texture* texture, int font, const Quad& q, const Color& c) {
+  void PushQuad(UiTexture kind, const Texture* texture, int font, Quad q, const Color& c) {
+    if (clip_ && !Clip(q)) return;
     const Vec2 pos[6] = {q.p[0], q.p[1], q.p[2], q.p[0], q.p[2], q.p[3]};
     const Vec2 uv[6] = {q.t[0], q.t[1], q.t[2], q.t[0], q.t[2], q.t[3]};
     Push(kind, texture, font, pos, uv, 6, c);
   }
 
+  /// Pixels outside `clip` are not drawn until the clip is restored (a RectMask2D's subtree).
+  std::optional<ui::Rect> clip() const { return clip_; }
+  void SetClip(std::optional<ui::Rect> clip) { clip_ = clip; }
+
  private:
+  /// Cuts a quad to the clip; false when nothing is left. A quad that is not axis-aligned (an
+  /// italic glyph) is kept whole unless it lies wholly outside.
+  bool Clip(Quad& q) const {
+    const ui::Rect& c = *clip_;
+    Vec2 lo = q.p[0], hi = q.p[0];
+    for (const Vec2& p : q.p) lo = glm::min(lo, p), hi = glm::max(hi, p);
+    if (hi.x <= c.x || lo.x >= c.x + c.width || hi.y <= c.y || lo.y >= c.y + c.height) return false;
+    const bool aligned = q.p[0].y == q.p[1].y && q.p[0].x == q.p[3].x && q.p[2].x == q.p[1].x &&
+                         q.p[2].y == q.p[3].y && q.p[1].x > q.p[0].x && q.p[3].y > q.p[0].y;
+    if (!aligned) return true;
+    const float x0 = std::max(q.p[0].x, c.x), x1 = std::min(q.p[1].x, c.x + c.width);
+    const float y0 = std::max(q.p[0].y, c.y), y1 = std::min(q.p[3].y, c.y + c.height);
+    auto u = [&](float x) {
+      return q.t[0].x + (x - q.p[0].x) / (q.p[1].x - q.p[0].x) * (q.t[1].x - q.t[0].x);
+    };
+    auto v = [&](float y) {
+      return q.t[0].y + (y - q.p[0].y) / (q.p[3].y - q.p[0].y) * (q.t[3].y - q.t[0].y);
+    };
+    q.p[0] = {x0, y0}, q.p[1] = {x1, y0}, q.p[2] = {x1, y1}, q.p[3] = {x0, y1};
+    q.t[0] = {u(x0), v(y0)}, q.t[1] = {u(x1), v(y0)}, q.t[2] = {u(x1), v(y1)},
+    q.t[3] = {u(x0), v(y1)};
+    return true;
+  }
+
   RenderFrame& frame_;
+  std::optional<ui::Rect> clip_;
 };
 
 Quad RectQuad(const CanvasMap& map, const ui::Rect& r, Vec4 uv /* u0, tTop, u1, tBottom */) {
@@ -269,10 +302,23 @@ void DrawTree(UiBuilder& out, const CanvasMap& map, const GameObject& go,
       DrawText(out, map, *text, r, state.alpha);
     }
   }
+  const std::optional<ui::Rect> outer = out.clip();
+  if (const auto* mask = go.GetComponent<ui::RectMask2D>();
+      mask && mask->isActiveAndEnabled() && !map.canvas->isWorldSpace()) {
+    const ui::Rect r = ui::CanvasRectOf(go);
+    const Vec2 lo = map(r.min()), hi = map(r.max());
+    ui::Rect clip{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+    if (outer) {
+      const Vec2 a = glm::max(clip.min(), outer->min()), b = glm::min(clip.max(), outer->max());
+      clip = {a.x, a.y, std::max(b.x - a.x, 0.f), std::max(b.y - a.y, 0.f)};
+    }
+    out.SetClip(clip);
+  }
   for (const Transform* child : go.transform()->children()) {
     // A nested canvas draws as part of its root.
     DrawTree(out, map, *child->gameObject(), state);
   }
+  out.SetClip(outer);
 }
 
 }  // namespace

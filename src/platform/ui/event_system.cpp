@@ -176,6 +176,8 @@ std::optional<RaycastResult> EventSystem::Raycast(Vec2 screen) {
 void EventSystem::Poll() {
   UpdateLayout();
   RoutePointers();
+  if (const Vec2 wheel = Input::mouseScrollDelta(); wheel != Vec2(0.f) && !Cursor::locked())
+    QueueScroll(Vec2(Input::mousePosition()), wheel);
   DeliverScrolls();
   Navigate();
 }

@@ -20,7 +20,8 @@
 // selects the control marked firstSelected, else the first control in reading order.
 //
 // Touches are pointers by finger id; while any touch is down the mouse (which mirrors the primary
-// touch) is ignored. The wheel arrives through Scroll() until Input reports one.
+// touch) is ignored. The wheel (Input::mouseScrollDelta, or Scroll()) goes to the scroll handler
+// under the pointer.
 
 #include <optional>
 #include <vector>

@@ -31,9 +31,9 @@ class LayoutGroup : public Behaviour {
   bool childForceExpandHeight = true;
 
   /// Places the children inside `self` (this group's rect in canvas units).
-  void Arrange(const Rect& self) const;
+  virtual void Arrange(const Rect& self) const;
   /// The size the children need along both axes, padding included.
-  Vec2 PreferredSize(const Rect& self) const;
+  virtual Vec2 PreferredSize(const Rect& self) const;
 
   static void Reflect(Reflector<LayoutGroup>& r);
 

@@ -13,6 +13,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/scroll_rect.h"
 #include "platform/ui/selectable.h"
 
 namespace engine::ui {
@@ -115,8 +116,8 @@ Vec2 DirectionOf(MoveDirection d) {
   return {0.f, -1.f};
 }
 
-/// The control's rect in screen pixels (its centre alone for a world canvas seen at a slant).
-Rect ScreenRectOf(const Selectable& control) {
+/// The element's rect in screen pixels (its centre alone for a world canvas seen at a slant).
+Rect ScreenRectOf(const Component& control) {
   const Rect r = CanvasRectOf(*control.gameObject());
   Canvas* root = nullptr;
   for (const Transform* t = control.transform(); t; t = t->parent()) {
@@ -162,8 +163,22 @@ bool EventSystem::IsReachable(const Selectable& control) {
   const auto at = ScreenCenter(control);
   if (!at) return false;
   const auto hit = Raycast(*at);
-  if (!hit || !hit->gameObject) return false;
-  return PressTargetFor(*hit->gameObject.Get()) == control.gameObject();
+  if (hit && hit->gameObject && PressTargetFor(*hit->gameObject.Get()) == control.gameObject())
+    return true;
+  // Scrolled out of its list's view: reachable when nothing covers the list where it would
+  // come into view (selecting it scrolls it there).
+  for (Transform* t = control.transform()->parent(); t != nullptr; t = t->parent()) {
+    const auto* list = t->gameObject()->GetComponent<ScrollRect>();
+    if (list == nullptr || !list->content ||
+        !control.transform()->IsChildOf(*list->content->transform()))
+      continue;
+    const Rect view = list->viewport ? ScreenRectOf(*list->viewport) : ScreenRectOf(*list);
+    if (view.width < 2.f || view.height < 2.f || view.Contains(*at)) return false;
+    const Vec2 edge = glm::clamp(*at, view.min() + 1.f, view.max() - 1.f);
+    const auto there = Raycast(edge);
+    return there && there->gameObject && there->gameObject->transform()->IsChildOf(*t);
+  }
+  return false;
 }
 
 std::vector<Selectable*> EventSystem::NavigableControls() {

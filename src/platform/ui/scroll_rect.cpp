@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "platform/content/type_registry.h"
+#include "platform/input/input.h"
 #include "platform/scene/game_object.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/event_system.h"
 #include "platform/ui/pointer_event.h"
 
 namespace engine::ui {
@@ -18,6 +20,8 @@ void ScrollRect::Reflect(Reflector<ScrollRect>& r) {
   r.Field("horizontal", &ScrollRect::horizontal);
   r.Field("vertical", &ScrollRect::vertical);
   r.Field("scrollSensitivity", &ScrollRect::scrollSensitivity);
+  r.Field("keepSelectionVisible", &ScrollRect::keepSelectionVisible);
+  r.Field("selectionMargin", &ScrollRect::selectionMargin);
   r.Field("onValueChanged", &ScrollRect::onValueChanged);
 }
 
@@ -92,6 +96,43 @@ void ScrollRect::ScrollBy(Vec2 delta) {
   if (content->anchoredPosition != before) onValueChanged.Invoke(normalizedPosition());
 }
 
+void ScrollRect::ScrollTo(const RectTransform& target) {
+  if (!content) return;
+  const Rect view = ViewRect();
+  const Rect r = target.canvasRect();
+  const Rect c = content->canvasRect();
+  Vec2 move(0.f);
+  for (int i = 0; i < 2; ++i) {
+    // A margin the view cannot hold shrinks to what it can; an entry with no room for another
+    // between it and the content's edge (the first or last) takes that edge along.
+    const float margin =
+        std::clamp((view.size()[i] - r.size()[i]) * 0.5f, 0.f, std::max(selectionMargin, 0.f));
+    float lo = r.min()[i] - margin, hi = r.max()[i] + margin;
+    if (r.min()[i] - c.min()[i] < r.size()[i]) lo = std::min(lo, c.min()[i]);
+    if (c.max()[i] - r.max()[i] < r.size()[i]) hi = std::max(hi, c.max()[i]);
+    if (lo < view.min()[i]) {
+      move[i] = view.min()[i] - lo;
+    } else if (hi > view.max()[i]) {
+      move[i] = view.max()[i] - hi;
+    }
+  }
+  if (move != Vec2(0.f)) ScrollBy(move);
+}
+
+void ScrollRect::LateUpdate() {
+  if (!keepSelectionVisible || !content) return;
+  EventSystem* events = EventSystem::Find();
+  Selectable* selected = events ? events->selected() : nullptr;
+  GameObject* now = selected ? selected->gameObject() : nullptr;
+  if (now == followed_.Get()) return;
+  followed_ = now;
+  // Only a selection the keyboard made: one the pointer made by hovering is in view already,
+  // and moving the list under the pointer would fight a drag.
+  if (now == nullptr || !Input::anyKeyDown()) return;
+  if (!now->transform()->IsChildOf(*content->transform())) return;
+  if (const auto* rt = now->GetComponent<RectTransform>()) ScrollTo(*rt);
+}
+
 void ScrollRect::OnDrag(PointerEventData& data) {
   const auto now = ScreenToCanvasPoint(*gameObject(), data.position);
   const auto before = ScreenToCanvasPoint(*gameObject(), data.position - data.delta);
@@ -99,8 +140,11 @@ void ScrollRect::OnDrag(PointerEventData& data) {
 }
 
 void ScrollRect::OnScroll(PointerEventData& data) {
-  // Wheel up shows what is above: the content moves down.
-  ScrollBy(Vec2(data.scrollDelta.x, -data.scrollDelta.y) * scrollSensitivity);
+  // Wheel up shows what is above: the content moves down. A list that only scrolls sideways
+  // takes the plain wheel too: down shows what is to the right.
+  Vec2 delta(data.scrollDelta.x, -data.scrollDelta.y);
+  if (horizontal && !vertical && delta.x == 0.f) delta.x = data.scrollDelta.y;
+  ScrollBy(delta * scrollSensitivity);
 }
 
 }  // namespace engine::ui

@@ -9,6 +9,7 @@
 #include "platform/ui/event_system.h"
 #include "platform/ui/event_trigger.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/grid_layout_group.h"
 #include "platform/ui/horizontal_layout_group.h"
 #include "platform/ui/image.h"
 #include "platform/ui/layout_element.h"

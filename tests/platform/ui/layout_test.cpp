@@ -279,3 +279,119 @@ TEST_F(UiTest, SafeAreaFitsTheScreenInsetsOfTheDevice) {
 
 }  // namespace
 }  // namespace engine::ui::testing
+
+namespace engine::ui::testing {
+namespace {
+
+struct GridCase {
+  const char* name;
+  GridLayoutGroup::Constraint constraint;
+  int count;
+  Axis startAxis;
+  TextAnchor alignment;
+  int children;
+  // Top-left corners of the first, second and last child, from the grid's top-left (y down).
+  Vec2 first, second, last;
+  Vec2 preferred;
+};
+
+void PrintTo(const GridCase& c, std::ostream* os) { *os << c.name; }
+
+class GridCaseTest : public UiTest, public ::testing::WithParamInterface<GridCase> {};
+
+// A 600x400 grid at (100, 100), padding 10 left / 20 top / 30 right / 40 bottom, 100x50 cells
+// 10 apart across and 5 apart down: inner 560 wide (5 cells fit), 340 high (6 rows fit).
+TEST_P(GridCaseTest, PlacesCellsInOrder) {
+  const GridCase& c = GetParam();
+  GameObject* go = world.Create("Grid", canvas->transform());
+  RectTransform* rt = Place(go, {400, 300}, {600, 400});
+  auto* grid = go->AddComponent<GridLayoutGroup>();
+  grid->padding = {10, 30, 20, 40};
+  grid->cellSize = {100, 50};
+  grid->cellSpacing = {10, 5};
+  grid->constraint = c.constraint;
+  grid->constraintCount = c.count;
+  grid->startAxis = c.startAxis;
+  grid->childAlignment = c.alignment;
+  std::vector<RectTransform*> cells;
+  for (int i = 0; i < c.children; ++i) {
+    auto* cell = world.Add<RectTransform>("C" + std::to_string(i), go->transform());
+    cell->sizeDelta = {7, 7};  // the grid's cell size wins
+    cells.push_back(cell);
+  }
+  world.Add<RectTransform>("Inactive", go->transform())->gameObject()->SetActive(false);
+  world.Step();
+  const Rect self = rt->canvasRect();
+  auto corner = [&](const RectTransform* cell) {
+    const Rect r = cell->canvasRect();
+    EXPECT_EQ(r.size(), Vec2(100, 50));
+    return Vec2(r.x - self.x, self.max().y - r.max().y);
+  };
+  EXPECT_EQ(corner(cells[0]), c.first);
+  EXPECT_EQ(corner(cells[1]), c.second);
+  EXPECT_EQ(corner(cells.back()), c.last);
+  EXPECT_EQ(grid->PreferredSize(self), c.preferred);
+}
+
+using C = GridLayoutGroup::Constraint;
+INSTANTIATE_TEST_SUITE_P(
+    Grids, GridCaseTest,
+    ::testing::Values(
+        // Two rows filled row by row: 7 children make 4 columns, the last in row 2 column 3.
+        GridCase{"TwoRowsRowByRow",
+                 C::FixedRowCount,
+                 2,
+                 Axis::Horizontal,
+                 TextAnchor::UpperLeft,
+                 7,
+                 {10, 20},
+                 {120, 20},
+                 {230, 75},
+                 {470, 165}},
+        // The same filled column by column: the second child goes below the first.
+        GridCase{"TwoRowsColumnByColumn",
+                 C::FixedRowCount,
+                 2,
+                 Axis::Vertical,
+                 TextAnchor::UpperLeft,
+                 7,
+                 {10, 20},
+                 {10, 75},
+                 {340, 20},
+                 {470, 165}},
+        GridCase{"ThreeColumns",
+                 C::FixedColumnCount,
+                 3,
+                 Axis::Horizontal,
+                 TextAnchor::UpperLeft,
+                 7,
+                 {10, 20},
+                 {120, 20},
+                 {10, 130},
+                 {10 + 320 + 30, 20 + 160 + 40}},
+        // Flexible: as many columns as the inner width holds (5), then the next row.
+        GridCase{"FlexibleWraps",
+                 C::Flexible,
+                 0,
+                 Axis::Horizontal,
+                 TextAnchor::UpperLeft,
+                 6,
+                 {10, 20},
+                 {120, 20},
+                 {10, 75},
+                 {10 + 540 + 30, 20 + 105 + 40}},
+        // A grid smaller than its rect sits by the alignment: 2x2 (210x105) centred in 560x340.
+        GridCase{"CentredBlock",
+                 C::FixedColumnCount,
+                 2,
+                 Axis::Horizontal,
+                 TextAnchor::MiddleCenter,
+                 4,
+                 {10 + 175, 20 + 117.5f},
+                 {10 + 285, 20 + 117.5f},
+                 {10 + 285, 20 + 172.5f},
+                 {10 + 210 + 30, 20 + 105 + 40}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace engine::ui::testing
