@@ -80,9 +80,10 @@ class UiBuilder {
     auto v = [&](float y) {
       return q.t[0].y + (y - q.p[0].y) / (q.p[3].y - q.p[0].y) * (q.t[3].y - q.t[0].y);
     };
-    q.p[0] = {x0, y0}, q.p[1] = {x1, y0}, q.p[2] = {x1, y1}, q.p[3] = {x0, y1};
-    q.t[0] = {u(x0), v(y0)}, q.t[1] = {u(x1), v(y0)}, q.t[2] = {u(x1), v(y1)},
-    q.t[3] = {u(x0), v(y1)};
+    // Corners and coordinates both from the uncut quad.
+    const Quad cut{{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}},
+                   {{u(x0), v(y0)}, {u(x1), v(y0)}, {u(x1), v(y1)}, {u(x0), v(y1)}}};
+    q = cut;
     return true;
   }
 
