@@ -193,6 +193,14 @@ TEST_F(LevelListTest, TheKeyboardWalksIntoTilesOutOfViewAndTheListFollows) {
   }
   EXPECT_FLOAT_EQ(list->horizontalNormalizedPosition(), 0.f);
 
+  // Under the loading overlay no tile is reachable, scrolled out of view or not.
+  screen->loading->SetActive(true);
+  world.Step();
+  for (const ui::Selectable* s : events.NavigableControls())
+    EXPECT_FALSE(s->transform()->IsChildOf(Content())) << s->gameObject()->name;
+  screen->loading->SetActive(false);
+  world.Step();
+
   // Enter plays the selected level.
   Tap(KeyCode::Return);
   EXPECT_EQ(SettingsKeys::kActivity.Get(), 0);

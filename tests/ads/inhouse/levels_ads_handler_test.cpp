@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "ads/inhouse/cross_promo_controller.h"
@@ -64,6 +65,31 @@ TEST_F(LevelsAdsHandlerTest, ACardLeavesTheListUntilItsAdShowsThenReturnsInPlace
   EXPECT_TRUE(card->isPlaced());
   EXPECT_EQ(card->transform()->parent(), content->transform());
   EXPECT_EQ(card->transform()->GetSiblingIndex(), 2);
+}
+
+TEST_F(LevelsAdsHandlerTest, CardsComingBackInAnyOrderKeepTheOrderTheSceneGaveThem) {
+  // Content: Level, Level, A, Level, B, C, Level (two cards side by side at the end).
+  LevelsAdsHandler* a = Card();
+  world.Create("Level", content->transform());
+  LevelsAdsHandler* b = Card();
+  LevelsAdsHandler* c = Card();
+  world.Create("Level", content->transform());
+  world.Step();
+  EXPECT_EQ(a->SiblingIndex, 2);
+  EXPECT_EQ(b->SiblingIndex, 4) << "counted as the scene placed it, not after A left";
+  EXPECT_EQ(c->SiblingIndex, 5);
+  for (LevelsAdsHandler* card : {c, a, b}) {
+    card->m_ScrollViewAdd->PromoWindow->SetActive(true);
+    world.Step();
+  }
+  std::vector<std::string> order;
+  for (const Transform* t : content->transform()->children())
+    order.push_back(t->gameObject()->name);
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"Level", "Level", "Card", "Level", "Card", "Card", "Level"}));
+  EXPECT_EQ(a->transform()->GetSiblingIndex(), 2);
+  EXPECT_EQ(b->transform()->GetSiblingIndex(), 4);
+  EXPECT_EQ(c->transform()->GetSiblingIndex(), 5);
 }
 
 }  // namespace
