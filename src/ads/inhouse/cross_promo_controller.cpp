@@ -94,7 +94,12 @@ void CrossPromoController::Start() {
 }
 
 void CrossPromoController::FetchInhouseData() {
-  StopRoutine(fetch_);
+  // A slot downloads one catalogue at a time: the one running (cached start or an earlier fetch)
+  // already brings the apps, and a second would add them twice.
+  if (fetch_.IsRunning()) {
+    Log(false, "CrossPromo: catalogue download already running");
+    return;
+  }
   fetch_ = StartRoutine(DownloadJsonDescriptor());
 }
 
@@ -131,7 +136,7 @@ Routine CrossPromoController::DownloadJsonDescriptor() {
   }
   Log(false, "CrossPromo: Descriptor downloaded");
   parsedjson = response.body;
-  fetch_ = StartRoutine(HandleResponse(response.body));
+  co_await HandleResponse(response.body);
 }
 
 CrossPromoDescriptor CrossPromoController::ParseResponse(const std::string& json) const {
@@ -192,7 +197,8 @@ bool CrossPromoController::StorePicture(const AppItem& item, const std::filesyst
 Routine CrossPromoController::HandleResponseFromOldFile() {
   const std::filesystem::path file = Utils::GetSettingsFilePath(inHouse);
   if (!Utils::ConfigFileExists(inHouse)) {
-    fetch_ = StartRoutine(DownloadJsonDescriptor());
+    // Nested, so the slot's one fetch handle covers the download.
+    co_await DownloadJsonDescriptor();
     co_return;
   }
   std::error_code ec;
