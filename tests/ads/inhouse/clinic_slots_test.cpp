@@ -23,6 +23,7 @@
 #include "ads/simulated_adapters.h"
 #include "clinic/ui_manager.h"
 #include "platform/app/application.h"
+#include "platform/media/video_player.h"
 #include "platform/net/game_server.h"
 #include "platform/net/http.h"
 #include "platform/scene/scene.h"
@@ -200,7 +201,13 @@ TEST_F(ClinicSlotsRun, TheOrchestratorsFallbacksShowTheClinicsSlots) {
   EXPECT_EQ(
       inter->OkBtn->transform()->GetChild(2)->gameObject()->GetComponent<engine::ui::Text>()->text,
       "5");
-  world.RunFor(8.0);
+  // The clinic has no icon slot: the promoted app's icon comes from a slot's own picture.
+  EXPECT_TRUE(inter->AppOpenAppIcon->sprite);
+  // The pause holds the game clock; the promotion's video plays on regardless.
+  world.RunFor(1.5);
+  ASSERT_NE(inter->m_VideoPlayer, nullptr);
+  EXPECT_GT(inter->m_VideoPlayer->time(), 1.0);
+  world.RunFor(6.5);
   ASSERT_TRUE(inter->OkBtn->interactable);
   inter->OkBtn->onClick.Invoke();
   EXPECT_EQ(Up(), std::vector<bool>(5, false));
