@@ -38,10 +38,12 @@ void IH_VideoAdsManager::Awake() {
   if (instance_) return;
   instance_ = this;
   InHouseVideos::Register(this);
-  // Each later scene brings its own registry, which gets its own decision.
+  // Each later scene brings its own registry, which gets its own decision; a scene added on top
+  // keeps the registry already decided.
   sceneLoaded_ = SceneManager::sceneLoaded().Connect(
-      [self = Ref<IH_VideoAdsManager>(this)](Scene&, LoadSceneMode) {
-        if (IH_VideoAdsManager* manager = self.Get()) manager->Decide();
+      [self = Ref<IH_VideoAdsManager>(this)](Scene&, LoadSceneMode mode) {
+        IH_VideoAdsManager* manager = self.Get();
+        if (manager && mode == LoadSceneMode::Single) manager->Decide();
       });
 }
 
