@@ -94,7 +94,12 @@ void CrossPromoController::Start() {
 }
 
 void CrossPromoController::FetchInhouseData() {
-  StopRoutine(fetch_);
+  // A slot downloads one catalogue at a time: the one running (cached start or an earlier fetch)
+  // already brings the apps, and a second would add them twice.
+  if (fetch_.IsRunning()) {
+    Log(false, "CrossPromo: catalogue download already running");
+    return;
+  }
   fetch_ = StartRoutine(DownloadJsonDescriptor());
 }
 
@@ -131,7 +136,7 @@ Routine CrossPromoController::DownloadJsonDescriptor() {
   }
   Log(false, "CrossPromo: Descriptor downloaded");
   parsedjson = response.body;
-  fetch_ = StartRoutine(HandleResponse(response.body));
+  co_await HandleResponse(response.body);
 }
 
 CrossPromoDescriptor CrossPromoController::ParseResponse(const std::string& json) const {
@@ -192,7 +197,8 @@ bool CrossPromoController::StorePicture(const AppItem& item, const std::filesyst
 Routine CrossPromoController::HandleResponseFromOldFile() {
   const std::filesystem::path file = Utils::GetSettingsFilePath(inHouse);
   if (!Utils::ConfigFileExists(inHouse)) {
-    fetch_ = StartRoutine(DownloadJsonDescriptor());
+    // Nested, so the slot's one fetch handle covers the download.
+    co_await DownloadJsonDescriptor();
     co_return;
   }
   std::error_code ec;
@@ -295,6 +301,8 @@ Routine CrossPromoController::ShowingInhouseAd() {
       m_VideoPlayer->targetTexture = renderTexture;
     }
     m_VideoPlayer->url = file.string();
+    // Promotions run on real time, like their rotation: one shown over a paused game still plays.
+    m_VideoPlayer->timeSource = VideoTimeSource::RealTime;
     if (GameObject* window = PromoWindow.Get()) window->SetActive(true);
     m_VideoPlayer->prepareCompleted.DisconnectAll();
     // The player may be shared or outlive the slot: the handler holds the slot weakly.
@@ -347,8 +355,10 @@ Routine CrossPromoController::ShowingInhouseAd() {
     if (name.size() > kProductNameLimit) name = name.substr(0, kProductNameLimit) + "...";
     if (Text* t = AppName.Get()) t->text = name;
     if (Text* t = AppOpenAppName.Get()) t->text = item.AppTitle;
-    if (Image* icon = AppIcon.Get()) icon->sprite = GetAppIcon();
-    ShowPromotedIcon("AppOpen_Icon");
+    // Without the icon resource the scene's own picture of the game stays.
+    if (Image* icon = AppIcon.Get())
+      if (auto own = GetAppIcon()) icon->sprite = std::move(own);
+    ShowPromotedIcon("AppOpen_Icon", item);
     if (AspectRatioFitter* fitter =
             PromoImage.Get() ? PromoImage->gameObject()->GetComponent<AspectRatioFitter>()
                              : nullptr)
@@ -357,7 +367,7 @@ Routine CrossPromoController::ShowingInhouseAd() {
     HideNativeIfShowing();
   } else if (inHouse == InHouse::InhouseAd) {
     if (Text* t = AppOpenAppName.Get()) t->text = item.AppTitle;
-    ShowPromotedIcon("Inhouse_Icon");
+    ShowPromotedIcon("Inhouse_Icon", item);
     StopRoutine(closeCounter_);
     closeCounter_ = StartRoutine(CloseCounter());
     if (!CanShowVideoAd()) {
@@ -371,7 +381,7 @@ Routine CrossPromoController::ShowingInhouseAd() {
   IsShowing = true;
 }
 
-void CrossPromoController::ShowPromotedIcon(const char* tweenId) {
+void CrossPromoController::ShowPromotedIcon(const char* tweenId, const AppItem& item) {
   Image* icon = AppOpenAppIcon.Get();
   if (icon == nullptr) return;
   for (TweenAnimation* anim : icon->gameObject()->GetComponents<TweenAnimation>())
@@ -380,9 +390,19 @@ void CrossPromoController::ShowPromotedIcon(const char* tweenId) {
   const CrossPromoController* iconSlot = nullptr;
   for (CrossPromoController* slot : LiveSlots())
     if (slot->inHouse == InHouse::Icon) iconSlot = slot;
+  std::shared_ptr<Sprite> sprite;
   if (iconSlot && SelectedIndex >= 0 &&
       SelectedIndex < static_cast<int>(iconSlot->downloadedFiles.size()))
-    icon->sprite = Utils::GetSprite(iconSlot->downloadedFiles[SelectedIndex]);
+    sprite = Utils::GetSprite(iconSlot->downloadedFiles[SelectedIndex]);
+  // A scene without an icon slot (the clinic) still has the app's picture from some slot's
+  // catalogue; with none, the empty frame is left out rather than shown blank.
+  for (const CrossPromoController* slot : LiveSlots()) {
+    if (sprite || item.Id.empty()) break;
+    if (std::filesystem::exists(Utils::GetImagePath(slot->inHouse, item.Id)))
+      sprite = Utils::GetPromoSprite(slot->inHouse, item.Id);
+  }
+  icon->gameObject()->SetActive(sprite != nullptr);
+  icon->sprite = std::move(sprite);
 }
 
 void CrossPromoController::HideNativeIfShowing() {

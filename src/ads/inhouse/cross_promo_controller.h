@@ -116,7 +116,7 @@ class CrossPromoController : public engine::Behaviour {
   void Log(bool error, std::string_view text) const;
   engine::GameObject* VideoSurface() const;
   void SetAnimation(bool enabled);
-  void ShowPromotedIcon(const char* tweenId);
+  void ShowPromotedIcon(const char* tweenId, const AppItem& item);
   void HideNativeIfShowing();
   class LevelsAdsHandler* Handler() const;
 

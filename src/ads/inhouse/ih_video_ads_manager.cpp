@@ -13,6 +13,7 @@
 #include "platform/net/game_server.h"
 #include "platform/net/http.h"
 #include "platform/runtime/log.h"
+#include "platform/scene/scene.h"
 
 using namespace engine;
 
@@ -37,14 +38,31 @@ void IH_VideoAdsManager::Awake() {
   if (instance_) return;
   instance_ = this;
   InHouseVideos::Register(this);
+  // Each later scene brings its own registry, which gets its own decision; a scene added on top
+  // keeps the registry already decided.
+  sceneLoaded_ = SceneManager::sceneLoaded().Connect(
+      [self = Ref<IH_VideoAdsManager>(this)](Scene&, LoadSceneMode mode) {
+        IH_VideoAdsManager* manager = self.Get();
+        if (manager && mode == LoadSceneMode::Single) manager->Decide();
+      });
 }
 
-void IH_VideoAdsManager::Start() { StartRoutine(StartUpDecision()); }
+void IH_VideoAdsManager::Start() {
+  // The first scene may have announced itself already; one decision covers both.
+  if (!decision_.IsRunning()) Decide();
+}
 
 void IH_VideoAdsManager::OnDestroy() {
   if (instance_.Get() != this) return;
+  SceneManager::sceneLoaded().Disconnect(sceneLoaded_);
   instance_ = nullptr;
   InHouseVideos::Unregister(this);
+}
+
+void IH_VideoAdsManager::Decide() {
+  if (instance_.Get() != this) return;
+  StopRoutine(decision_);
+  decision_ = StartRoutine(StartUpDecision());
 }
 
 void IH_VideoAdsManager::OnApplicationQuit() {
@@ -55,17 +73,23 @@ void IH_VideoAdsManager::OnApplicationQuit() {
 }
 
 Routine IH_VideoAdsManager::StartUpDecision() {
+  // The scene's slots start first, so a cached catalogue is read before the download begins.
+  co_await NextFrame();
   if (AddIds::JsonLink.empty()) {
     co_await WaitRealtime(kNoConfigurationWait);
   } else {
     while (!AdsProvider::Is_JsonLoaded) co_await NextFrame();
   }
   decided_ = true;
+  ++decisions_;
   IH_AdsManager* registry = IH_AdsManager::Instance();
   if (ad_preferences::InhouseAllowed()) {
     if (registry) registry->FetchAll();
     // The videos are only ever shown by in-house slots, so they are fetched only when those run.
-    if (!DescriptorUrl.empty()) FetchVideos();
+    if (!DescriptorUrl.empty() && !videosFetched_) {
+      videosFetched_ = true;
+      FetchVideos();
+    }
   } else if (registry) {
     registry->DestroyCrossPromo();
   }

@@ -1,9 +1,10 @@
 #pragma once
 // IH_VideoAdsManager: the in-house video list. Downloads a catalogue of promotional videos (the
 // cross-promotion catalogue's format, "IconUrl" being the video's address) and stores the video
-// of entry i as "tempVideo{i}.mp4" in the data folder, where any slot can play it. At start-up it
-// also takes the launch's one decision about in-house advertising: every registered slot fetches
-// its catalogue, or every registered slot is destroyed.
+// of entry i as "tempVideo{i}.mp4" in the data folder, where any slot can play it. It lives for the
+// whole run and, at every scene start, takes that scene's decision about in-house advertising:
+// every slot of the scene's registry fetches its catalogue, or every one is destroyed. The videos
+// are fetched once per run, with the first decision that allows in-house ads.
 //
 // The catalogue is outside input: it is downloaded only up to kMaxDocumentBytes and held to the
 // catalogue limits of CrossPromoDescriptor (entry count, package-identifier Ids, http(s)
@@ -19,6 +20,7 @@
 #include "ads/inhouse/cross_promo_descriptor.h"
 #include "ads/inhouse/in_house_videos.h"
 #include "platform/content/type_registry.h"
+#include "platform/event/signal.h"
 #include "platform/runtime/routine.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/object.h"
@@ -61,12 +63,16 @@ class IH_VideoAdsManager : public engine::Behaviour, public IInHouseVideoList {
   const std::vector<AppItem>& VideoApps() const override { return Apps; }
   const std::vector<std::string>& VideoFiles() const override { return downloadedFiles; }
 
-  /// True once the start-up decision has been taken.
+  /// True once a start-up decision has been taken.
   bool decided() const { return decided_; }
+  /// How many start-up decisions were taken in this run (one per scene start).
+  int decisions() const { return decisions_; }
 
   static void Reflect(engine::Reflector<IH_VideoAdsManager>& r);
 
  private:
+  /// Starts the decision for the scene now starting, replacing one still waiting.
+  void Decide();
   engine::Routine StartUpDecision();
   engine::Routine DownloadJsonDescriptor();
   engine::Routine HandleResponse(std::string responseJson);
@@ -74,5 +80,9 @@ class IH_VideoAdsManager : public engine::Behaviour, public IInHouseVideoList {
   engine::Routine DownloadVideo(int index, bool& outcome);
 
   bool decided_ = false;
+  int decisions_ = 0;
+  bool videosFetched_ = false;
+  engine::RoutineHandle decision_;
+  engine::Connection sceneLoaded_;
   static inline engine::Ref<IH_VideoAdsManager> instance_;
 };

@@ -16,6 +16,7 @@
 #include "platform/app/application.h"
 #include "platform/media/video_player.h"
 #include "platform/net/game_server.h"
+#include "platform/scene/destroy.h"
 #include "platform/scene/transform.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
@@ -87,7 +88,7 @@ class CrossPromoTest : public ::testing::Test {
     return R"({"AppsList-Android": [)" + list + "]}";
   }
 
-  CrossPromoController* Slot(InHouse kind, const std::string& catalogue) {
+  CrossPromoController* Slot(InHouse kind, const std::string& catalogue, bool oldFile = false) {
     WriteText(served.path() / "catalogue.json", catalogue);
     GameObject* root = world.Create("Slot");
     GameObject* window = world.Create("Window", root->transform());
@@ -103,6 +104,7 @@ class CrossPromoTest : public ::testing::Test {
     slot->PromoImage = image;
     slot->PlayBtn = button;
     slot->LogOn = true;
+    slot->UseOldFile = oldFile;
     world.Step();
     return slot;
   }
@@ -237,6 +239,36 @@ TEST_F(CrossPromoTest, AnOldCatalogueFileStartsTheSlotWithoutDownloads) {
   world.RunFor(0.2);
   EXPECT_TRUE(slot->IsShowing);
   EXPECT_EQ(Requests(), 0);
+}
+
+// A slot downloads one catalogue at a time: a fetch asked for while its own download runs (the
+// cached start falling back to a download, or an earlier fetch) adds nothing; once it has ended
+// a fetch downloads again.
+TEST_F(CrossPromoTest, AFetchWhileTheSlotsDownloadRunsStartsNoSecondOne) {
+  for (const bool oldFile : {true, false}) {
+    SCOPED_TRACE(oldFile ? "cached start without a cache" : "fetched");
+    const int catalogues = server.RequestCount("/catalogue.json");
+    const int pictures = Requests();
+    const std::string catalogue = Catalogue({Entry("com.example.one"), Entry("com.example.two")});
+    CrossPromoController* slot = Slot(InHouse::Icon, catalogue, oldFile);
+    if (!oldFile) slot->FetchInhouseData();
+    slot->FetchInhouseData();
+    world.Step();
+    slot->FetchInhouseData();
+    ASSERT_TRUE(world.RunUntil([&] { return Requests() == pictures + 2; }, 60.0));
+    world.RunFor(0.5);
+    EXPECT_EQ(server.RequestCount("/catalogue.json"), catalogues + 1);
+    ASSERT_EQ(slot->Apps.size(), 2u);
+    EXPECT_NE(slot->Apps[0].Id, slot->Apps[1].Id);
+
+    slot->FetchInhouseData();
+    ASSERT_TRUE(world.RunUntil([&] { return Requests() == pictures + 4; }, 60.0));
+    world.RunFor(0.5);
+    EXPECT_EQ(server.RequestCount("/catalogue.json"), catalogues + 2);
+    EXPECT_EQ(slot->Apps.size(), 4u);
+    engine::DestroyImmediate(slot->gameObject());
+    fs::remove(Utils::GetSettingsFilePath(InHouse::Icon));
+  }
 }
 
 TEST_F(CrossPromoTest, VideoIsPreferredWhenTheListHoldsOneExceptOnBanners) {

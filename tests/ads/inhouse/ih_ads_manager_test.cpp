@@ -17,9 +17,12 @@
 #include "platform/app/application.h"
 #include "platform/media/video_player.h"
 #include "platform/scene/destroy.h"
+#include "platform/scene/transform.h"
+#include "platform/tween/tween_animation.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
 #include "platform/ui/raw_image.h"
+#include "platform/ui/text.h"
 #include "support/http_server.h"
 
 using namespace engine;
@@ -303,16 +306,73 @@ TEST_F(StartUpDecisionTest, WithInHouseOffEverySlotIsDestroyed) {
 namespace {
 
 // The main menu's registry holds the menu's icon slot, so the orchestrator's calls reach it.
-TEST(ShippedRegistry, TheMainMenuRegistersItsIconSlot) {
-  engine::testing::World world;
-  ASSERT_TRUE(world.LoadScene("MainMenu"));
-  IH_AdsManager* registry = IH_AdsManager::Instance();
-  ASSERT_NE(registry, nullptr);
-  EXPECT_EQ(InHouseAds::Get(), registry);
-  ASSERT_EQ(registry->promoControllers.size(), 1u);
-  const CrossPromoController* icon = registry->Slot(InHouseSlot::Icon);
-  ASSERT_NE(icon, nullptr);
-  EXPECT_EQ(icon->inHouse, InHouse::Icon);
+// Both scenes hold their registry over the in-house prefab's panels (the menu adding its icon):
+// each slot has the kind and catalogue of its place, is the scene's own copy, starts hidden, and
+// a full-screen one keeps taps from the scene beneath it.
+TEST(ShippedRegistry, TheMenuAndTheClinicRegisterTheirSlots) {
+  struct Expected {
+    InHouseSlot slot;
+    InHouse kind;
+    const char* catalogue;
+    bool fullScreen;
+  };
+  const std::vector<Expected> clinic = {
+      {InHouseSlot::Big, InHouse::AppOpen, "/inhouse/apps_main.json", true},
+      {InHouseSlot::Native, InHouse::Native, "/inhouse/apps_main.json", false},
+      {InHouseSlot::TopBanner, InHouse::TopBanner, "/inhouse/apps_banners.json", false},
+      {InHouseSlot::SmartBanner, InHouse::SmartBanner, "/inhouse/apps_banners.json", false},
+      {InHouseSlot::InHouseAd, InHouse::InhouseAd, "/inhouse/apps_main.json", true}};
+  std::vector<Expected> menu = clinic;
+  menu.push_back({InHouseSlot::Icon, InHouse::Icon, "/inhouse/apps_main.json", false});
+
+  for (const auto& [scene, slots] : {std::pair{"MainMenu", menu}, std::pair{"GamePlay", clinic}}) {
+    SCOPED_TRACE(scene);
+    engine::testing::World world;
+    ASSERT_TRUE(world.LoadScene(scene));
+    world.Step();
+    IH_AdsManager* registry = IH_AdsManager::Instance();
+    ASSERT_NE(registry, nullptr);
+    EXPECT_EQ(InHouseAds::Get(), registry);
+    EXPECT_EQ(registry->promoControllers.size(), slots.size());
+    if (slots.size() == clinic.size()) {
+      EXPECT_EQ(registry->Slot(InHouseSlot::Icon), nullptr);
+    }
+    for (const Expected& e : slots) {
+      SCOPED_TRACE(static_cast<int>(e.slot));
+      const CrossPromoController* c = registry->Slot(e.slot);
+      ASSERT_NE(c, nullptr);
+      EXPECT_EQ(c->inHouse, e.kind);
+      EXPECT_EQ(c->DescriptorUrl, e.catalogue);
+      EXPECT_EQ(c->gameObject()->scene(), registry->gameObject()->scene());
+      ASSERT_TRUE(c->PromoWindow);
+      EXPECT_TRUE(c->PromoWindow->transform()->IsChildOf(*c->transform()));
+      EXPECT_FALSE(c->PromoWindow->activeSelf());
+      ASSERT_TRUE(c->PromoImage);
+      EXPECT_TRUE(c->PlayBtn);
+      const auto* back = c->PromoWindow->GetComponent<ui::Image>();
+      EXPECT_EQ(back != nullptr && back->raycastTarget, e.fullScreen);
+    }
+    for (const auto& [slot, tween] : {std::pair{InHouseSlot::Big, "AppOpen_Icon"},
+                                      std::pair{InHouseSlot::InHouseAd, "Inhouse_Icon"}}) {
+      const CrossPromoController* c = registry->Slot(slot);
+      ASSERT_TRUE(c->AppOpenAppIcon && c->AppOpenAppName);
+      bool found = false;
+      for (auto* anim : c->AppOpenAppIcon->gameObject()->GetComponents<TweenAnimation>())
+        found = found || anim->id == tween;
+      EXPECT_TRUE(found) << tween;
+    }
+    const CrossPromoController* inter = registry->Slot(InHouseSlot::InHouseAd);
+    ASSERT_TRUE(inter->OkBtn);
+    ASSERT_EQ(inter->OkBtn->transform()->childCount(), 3);
+    const auto* ring =
+        inter->OkBtn->transform()->GetChild(0)->gameObject()->GetComponent<ui::Image>();
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(ring->type, ui::ImageType::Filled);
+    EXPECT_NE(inter->OkBtn->transform()->GetChild(2)->gameObject()->GetComponent<ui::Text>(),
+              nullptr);
+    const CrossPromoController* big = registry->Slot(InHouseSlot::Big);
+    EXPECT_TRUE(big->AppName && big->AppIcon);
+  }
 }
 
 }  // namespace
