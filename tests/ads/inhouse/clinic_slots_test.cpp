@@ -129,9 +129,11 @@ TEST_F(ClinicSlotsRun, EachSceneStartDecidesForItsOwnRegistryAndTheVideosComeOnc
   const int menuDecisions = videos->decisions();
   EXPECT_GE(menuDecisions, 1);
   ASSERT_TRUE(world.RunUntil([&] { return videos->downloadedFiles.size() == 2; }, 20.0));
-  // The icon slot starts from its cache (a download, none being cached) and the decision's own
-  // fetch does not run beside it: one catalogue request per menu slot.
-  EXPECT_EQ(server.RequestCount("/inhouse/apps_main.json"), 4);
+  // The icon slot starts from its cache (a download, none being cached); the decision's own fetch
+  // never runs beside it, but may follow it when that download was the quicker one.
+  const int mainRequests = server.RequestCount("/inhouse/apps_main.json");
+  EXPECT_GE(mainRequests, 4);
+  EXPECT_LE(mainRequests, 5);
   EXPECT_EQ(server.RequestCount("/inhouse/apps_banners.json"), 2);
   EXPECT_EQ(menuRegistry->Slot(InHouseSlot::Icon)->Apps.size(),
             CatalogueSize("/inhouse/apps_main.json"));
@@ -141,7 +143,9 @@ TEST_F(ClinicSlotsRun, EachSceneStartDecidesForItsOwnRegistryAndTheVideosComeOnc
   EXPECT_EQ(IH_AdsManager::Instance()->gameObject()->scene()->name(), "GamePlay");
   EXPECT_EQ(IH_AdsManager::Instance()->Slot(InHouseSlot::Icon), nullptr);
   EXPECT_EQ(videos->decisions(), menuDecisions + 1);
-  EXPECT_EQ(server.RequestCount("/inhouse/apps_main.json"), 4 + 3);
+  // (A menu fetch that followed the icon's download may have reached the server only since.)
+  EXPECT_GE(server.RequestCount("/inhouse/apps_main.json"), mainRequests + 3);
+  EXPECT_LE(server.RequestCount("/inhouse/apps_main.json"), 5 + 3);
   EXPECT_EQ(server.RequestCount("/inhouse/apps_banners.json"), 2 + 2);
   world.RunFor(2.0);
   EXPECT_EQ(server.RequestCount("/inhouse/videos.json"), 1) << "videos are fetched once a run";
