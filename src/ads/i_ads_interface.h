@@ -36,6 +36,8 @@ class IAdsAdapter : public IAdsInterface {
     HideBanner();
   }
   virtual void HideNativeBanner() {}
+  /// Native placements are served by in-house ads; a network that has a native format shows it.
+  virtual void ShowNativeBanner() {}
 };
 
 enum class AdsNetwork { AppLovin, LevelPlay };
