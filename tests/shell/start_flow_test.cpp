@@ -8,6 +8,7 @@
 
 #include "clinic/ui_manager.h"
 #include "platform/scene/scene.h"
+#include "platform/sdk/ad_network_overlay.h"
 #include "platform/ui/button.h"
 #include "platform/ui/event_system.h"
 #include "platform/view/screen.h"
@@ -33,6 +34,16 @@ bool ClickAndStep(engine::testing::World& world, const std::string& name) {
   return true;
 }
 
+// The player closes a full-screen test ad as soon as it lets them; false when it never does.
+bool CloseAdIfShown(engine::testing::World& world) {
+  auto* ad = engine::FindObjectOfType<engine::sdk::FullscreenAdOverlay>();
+  if (ad == nullptr) return true;
+  if (!world.RunUntil([ad] { return ad->canClose(); }, 60.0)) return false;
+  if (!engine::ui::Click(*ad->closeButton())) return false;
+  world.RunFor(1.0);
+  return engine::FindObjectOfType<engine::sdk::FullscreenAdOverlay>() == nullptr;
+}
+
 TEST(StartFlow, FromTheFirstSceneThroughTheMenuIntoTheClinicAndHomeAgain) {
   engine::testing::World world;
   engine::Screen::SetResolution(1920, 1080);
@@ -50,6 +61,7 @@ TEST(StartFlow, FromTheFirstSceneThroughTheMenuIntoTheClinicAndHomeAgain) {
   world.Step();
 
   ASSERT_TRUE(ClickAndStep(world, "Pause_Button"));
+  ASSERT_TRUE(CloseAdIfShown(world));  // the pause asks for an interstitial
   ASSERT_TRUE(ClickAndStep(world, "Home_Button"));
   ASSERT_TRUE(world.RunUntil([] { return ActiveScene() == "MainMenu"; }, 3.0));
   world.Step();
