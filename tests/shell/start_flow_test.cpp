@@ -34,16 +34,6 @@ bool ClickAndStep(engine::testing::World& world, const std::string& name) {
   return true;
 }
 
-// The player closes a full-screen test ad as soon as it lets them; false when it never does.
-bool CloseAdIfShown(engine::testing::World& world) {
-  auto* ad = engine::FindObjectOfType<engine::sdk::FullscreenAdOverlay>();
-  if (ad == nullptr) return true;
-  if (!world.RunUntil([ad] { return ad->canClose(); }, 60.0)) return false;
-  if (!engine::ui::Click(*ad->closeButton())) return false;
-  world.RunFor(1.0);
-  return engine::FindObjectOfType<engine::sdk::FullscreenAdOverlay>() == nullptr;
-}
-
 TEST(StartFlow, FromTheFirstSceneThroughTheMenuIntoTheClinicAndHomeAgain) {
   engine::testing::World world;
   engine::Screen::SetResolution(1920, 1080);
@@ -61,7 +51,14 @@ TEST(StartFlow, FromTheFirstSceneThroughTheMenuIntoTheClinicAndHomeAgain) {
   world.Step();
 
   ASSERT_TRUE(ClickAndStep(world, "Pause_Button"));
-  ASSERT_TRUE(CloseAdIfShown(world));  // the pause asks for an interstitial
+  // The pause's interstitial covers the game until the player closes it.
+  auto* ad = engine::FindObjectOfType<engine::sdk::FullscreenAdOverlay>();
+  ASSERT_NE(ad, nullptr);
+  ASSERT_TRUE(world.RunUntil([ad] { return ad->canClose(); }, 10.0));
+  ASSERT_TRUE(engine::ui::Click(*ad->closeButton()));
+  world.Step();
+  world.Step();
+  EXPECT_EQ(engine::FindObjectOfType<engine::sdk::FullscreenAdOverlay>(), nullptr);
   ASSERT_TRUE(ClickAndStep(world, "Home_Button"));
   ASSERT_TRUE(world.RunUntil([] { return ActiveScene() == "MainMenu"; }, 3.0));
   world.Step();
