@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "ads/adds_calling.h"
 #include "clinic/assign_roles.h"
 #include "clinic/game_manager.h"
 #include "clinic/hanger.h"
@@ -199,9 +200,14 @@ std::string Autoplay::Summary(std::uint64_t errors) const {
   }
   std::string scenes;
   for (const std::string& name : scenes_) scenes += (scenes.empty() ? "" : ">") + name;
-  return fmt::format("autoplay: patients={} treated={} tasks={} errors={} tutorial={} scenes={}",
-                     tally_.patientsCalled, tally_.patientsTreated, tasks, errors,
-                     SettingsKeys::kTutorialCompleted.Get() == 1 ? "done" : "not-done", scenes);
+  // Without the orchestrator (a scene started on its own) no ad was shown.
+  const AddsCalling* calling = AddsCalling::Instance();
+  return fmt::format(
+      "autoplay: patients={} treated={} tasks={} errors={} tutorial={} scenes={} "
+      "ads=impressions:{},revenue:{:.4f}",
+      tally_.patientsCalled, tally_.patientsTreated, tasks, errors,
+      SettingsKeys::kTutorialCompleted.Get() == 1 ? "done" : "not-done", scenes,
+      calling ? calling->IntCount : 0, calling ? calling->TotalRevenue : 0.0);
 }
 
 bool Autoplay::TutorialHolds() const { return SettingsKeys::kTutorialCompleted.Get() == 0; }

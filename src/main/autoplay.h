@@ -70,7 +70,9 @@ class Autoplay : public engine::Behaviour {
 
   /// The bot's last line on standard output, stable for scripts:
   /// `autoplay: patients=N treated=M tasks=Kind:count,... errors=E tutorial=done|not-done
-  /// scenes=A>B>C`, every ailment kind listed; the tutorial is done once its key is written.
+  /// scenes=A>B>C ads=impressions:N,revenue:X`, every ailment kind listed; the tutorial is done
+  /// once its key is written; the ads are the orchestrator's impression count and summed revenue
+  /// (four decimals).
   std::string Summary(std::uint64_t errors) const;
 
   void Start() override;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "ads/adds.h"
+#include "ads/adds_calling.h"
 #include "ads/get_region.h"
 #include "clinic/assign_roles.h"
 #include "clinic/game_manager.h"
@@ -201,6 +202,19 @@ TEST_F(AutoplayTest, TheSummaryCountsTheRowsTheBoardTicksByKind) {
   EXPECT_NE(line.find(",Insects:"), std::string::npos) << line;
   EXPECT_NE(line.find(",Washing:"), std::string::npos) << line;
   EXPECT_NE(line.find(" errors=2 tutorial=done scenes=GamePlay"), std::string::npos) << line;
+  // The clinic started on its own has no orchestrator: no ad was shown.
+  EXPECT_TRUE(line.ends_with(" ads=impressions:0,revenue:0.0000")) << line;
+}
+
+TEST_F(AutoplayTest, TheSummaryEndsWithTheOrchestratorsImpressionsAndRevenue) {
+  Start(true);
+  auto* calling = world.Add<AddsCalling>("AddsCalling");
+  world.Step();
+  calling->IntCount = 7;
+  calling->TotalRevenue = 0.0123456;
+  const std::string line = bot->Summary(0);
+  EXPECT_NE(line.find(" tutorial=done scenes=GamePlay ads="), std::string::npos) << line;
+  EXPECT_TRUE(line.ends_with(" ads=impressions:7,revenue:0.0123")) << line;
 }
 
 }  // namespace
