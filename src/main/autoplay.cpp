@@ -150,6 +150,7 @@ void Autoplay::OnDestroy() {
 }
 
 void Autoplay::Update() {
+  WatchAds();
   WatchScenes();
   WatchBoard();
 }
@@ -229,13 +230,17 @@ Vec2 Autoplay::DragPoint() const {
 }
 
 engine::Routine Autoplay::WaitFor(std::function<bool()> done, float seconds) {
-  const double until = engine::Time::time + static_cast<double>(seconds);
-  co_await engine::Until([&done, until] { return done() || engine::Time::time >= until; });
+  double waited = 0.0;
+  co_await engine::Until([&done, &waited, seconds] {
+    if (!AdInTheWay()) waited += engine::Time::deltaTime;
+    return done() || waited >= static_cast<double>(seconds);
+  });
   held_ = done();
 }
 
 engine::Routine Autoplay::AimAt(Vec3 point) {
   aimed_ = false;
+  co_await engine::While(AdInTheWay);
   // A close-up may still be handing the view back: aim once the camera shows the player's view,
   // as a person would.
   const double settled = engine::Time::time + kCloseUpSettleSeconds;
@@ -307,6 +312,7 @@ engine::Routine Autoplay::AimToExecute(Ref<GameObject> target) {
 }
 
 engine::Routine Autoplay::Click(Ref<engine::ui::Button> button) {
+  co_await engine::While(AdInTheWay);
   // With the cursor locked a mouse click is the HUD's "use", wherever the pointer was put: a
   // person presses the button's key instead.
   const auto* binding = button ? button->GetComponent<engine::ui::KeyBinding>() : nullptr;

@@ -65,6 +65,8 @@ class Autoplay : public engine::Behaviour {
     int punches = 0;
     int tearsSeen = 0;
     int xrayScans = 0;
+    /// Full-screen ads closed (network test ads and in-house ones).
+    int adsClosed = 0;
   };
   const Tally& tally() const { return tally_; }
 
@@ -103,7 +105,8 @@ class Autoplay : public engine::Behaviour {
   engine::Routine AimToExecute(engine::Ref<engine::GameObject> target);
   /// Clicks a shown button and lets the click land; sets clicked_.
   engine::Routine Click(engine::Ref<engine::ui::Button> button);
-  /// Waits until `done` holds or `seconds` of game time pass; sets held_.
+  /// Waits until `done` holds or `seconds` of game time pass (time with an ad in the way not
+  /// counted); sets held_.
   engine::Routine WaitFor(std::function<bool()> done, float seconds);
 
   /// A point of the view where a press is no HUD press.
@@ -130,6 +133,11 @@ class Autoplay : public engine::Behaviour {
   engine::Routine TreatInTutorial(engine::Ref<engine::GameObject> target, const char* what);
   /// Lets go of the instrument in hand with a short toss towards `home`.
   engine::Routine PutToolDown(engine::Vec3 home);
+  /// Closes a full-screen ad once it offers its close (autoplay_ads.cpp).
+  void WatchAds();
+  /// A full-screen ad, or the overlay announcing one, covers the clinic: a person waits for it
+  /// to go before pressing anything, and the time it takes is no time lost by the game.
+  static bool AdInTheWay();
   /// Notes each scene the bot plays in, for the summary.
   void WatchScenes();
   /// Counts the rows of the patient on the hook as the board ticks them.
@@ -166,6 +174,11 @@ class Autoplay : public engine::Behaviour {
   bool waitingForTutorial_ = false;
   /// The scenes played in, in order, each once per visit.
   std::vector<std::string> scenes_;
+  /// The full-screen ad up now: since when (real time), and whether its missing close was told.
+  static constexpr double kAdGraceSeconds = 10.0;
+  double nextAdLook_ = 0.0;
+  std::optional<double> adUpSince_;
+  bool adReported_ = false;
   bool aimed_ = false;
   bool clicked_ = false;
   bool held_ = false;
