@@ -4,6 +4,7 @@
 #include "ads/ad_loading_prompt.h"
 #include "ads/ad_preferences.h"
 #include "ads/ads_manager.h"
+#include "ads/hide_banner_handler.h"
 #include "ads/i_ads_interface.h"
 #include "ads/in_house_ads.h"
 #include "ads/per_engine.h"
@@ -337,8 +338,7 @@ void AddsCalling::HideAllAds() {
 }
 
 void AddsCalling::ShowBannerToturial() {
-  // The banner-hide tutorial comes with the banner-hiding prompts.
-  Log::Info("Banner-hide tutorial requested");
+  if (HideBannerHandler* handler = HideBannerHandler::Instance()) handler->ShowTutorial();
 }
 
 // ---- In-house fallback ----
