@@ -240,7 +240,7 @@ engine::Routine Autoplay::WaitFor(std::function<bool()> done, float seconds) {
 
 engine::Routine Autoplay::AimAt(Vec3 point) {
   aimed_ = false;
-  co_await engine::While(AdInTheWay);
+  if (AdInTheWay()) co_await engine::While(AdInTheWay);
   // A close-up may still be handing the view back: aim once the camera shows the player's view,
   // as a person would.
   const double settled = engine::Time::time + kCloseUpSettleSeconds;
@@ -312,7 +312,7 @@ engine::Routine Autoplay::AimToExecute(Ref<GameObject> target) {
 }
 
 engine::Routine Autoplay::Click(Ref<engine::ui::Button> button) {
-  co_await engine::While(AdInTheWay);
+  if (AdInTheWay()) co_await engine::While(AdInTheWay);
   // With the cursor locked a mouse click is the HUD's "use", wherever the pointer was put: a
   // person presses the button's key instead.
   const auto* binding = button ? button->GetComponent<engine::ui::KeyBinding>() : nullptr;
@@ -346,6 +346,13 @@ engine::Routine Autoplay::Play() {
     // The player lands on the floor first.
     co_await engine::Wait(0.5f);
     co_await ReadTutorialDialogue();
+    // A throw lost to something (an ad over the button, say) leaves the instrument in the hand,
+    // where it keeps the buzzer from offering itself: a person puts it down first.
+    if (ToolsManager* tools = FindObjectOfType<ToolsManager>();
+        tools && tools->CurrentTool() && !TutorialHolds()) {
+      Log::Info("Autoplay: an instrument is still in the hand; putting it down");
+      co_await HoldThrow();
+    }
     co_await CallPatient();
     FP::GameManager* gm = FindObjectOfType<FP::GameManager>();
     if (!gm || !gm->Current_Fruit) {
@@ -477,16 +484,30 @@ engine::Routine Autoplay::TreatWithAnInstrument() {
     Log::Error("Autoplay: no throw button while holding {}", name);
     co_return;
   }
-  engine::ui::Press(*hud->throughTool_btn);
-  co_await engine::Wait(kTossHold);
-  if (hud && hud->throughTool_btn) engine::ui::Release(*hud->throughTool_btn);
-  co_await WaitFor([tools] { return !tools || !tools->CurrentTool(); }, 1.5f);
+  co_await HoldThrow();
   if (!held_) {
     Log::Error("Autoplay: releasing the throw button kept {} in the hand", name);
     co_return;
   }
   ++tally_.instrumentsThrown;
   co_await engine::Wait(0.5f);
+}
+
+engine::Routine Autoplay::HoldThrow() {
+  Ref<FP::UIManager> hud(FindObjectOfType<FP::UIManager>());
+  Ref<ToolsManager> tools(FindObjectOfType<ToolsManager>());
+  held_ = false;
+  // An ad that comes up mid-throw takes the release: once it is closed, throw again.
+  for (int attempt = 0; attempt < kThrowAttempts && hud && hud->throughTool_btn; ++attempt) {
+    if (AdInTheWay()) co_await engine::While(AdInTheWay);
+    const double began = engine::Time::realtimeSinceStartup;
+    engine::ui::Press(*hud->throughTool_btn);
+    co_await engine::Wait(kTossHold);
+    if (hud && hud->throughTool_btn) engine::ui::Release(*hud->throughTool_btn);
+    co_await WaitFor([tools] { return !tools || !tools->CurrentTool(); }, 1.5f);
+    if (held_ || lastAdSeen_ < began) co_return;
+    Log::Info("Autoplay: an ad came up during the throw; throwing again");
+  }
 }
 
 engine::Routine Autoplay::SendPatientAway() {

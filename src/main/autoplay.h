@@ -88,6 +88,7 @@ class Autoplay : public engine::Behaviour {
   /// button held this long.
   static constexpr float kTossLift = 0.3f;
   static constexpr float kTossHold = 0.6f;
+  static constexpr int kThrowAttempts = 3;
 
   engine::Routine Play();
   /// Returns once the clinic is up; on the splash it waits, on the main menu it clicks Play.
@@ -150,6 +151,8 @@ class Autoplay : public engine::Behaviour {
   /// Aims the instrument in hand at `part`, presses the subtask button and waits for the hand to
   /// come back; sets held_.
   engine::Routine UseOn(engine::Ref<engine::GameObject> part);
+  /// Holds the throw button for the toss and lets go; sets held_ once the hand is empty.
+  engine::Routine HoldThrow();
   /// Tosses the instrument in hand back towards where its kind first lay.
   engine::Routine TossBack();
   /// Hand procedures and the scanner (autoplay_insects.cpp): pulling off a caterpillar and
@@ -177,6 +180,7 @@ class Autoplay : public engine::Behaviour {
   /// The full-screen ad up now: since when (real time), and whether its missing close was told.
   static constexpr double kAdGraceSeconds = 10.0;
   double nextAdLook_ = 0.0;
+  double lastAdSeen_ = -1.0;
   std::optional<double> adUpSince_;
   bool adReported_ = false;
   bool aimed_ = false;

@@ -51,6 +51,7 @@ bool Autoplay::AdInTheWay() {
 
 void Autoplay::WatchAds() {
   const double now = engine::Time::realtimeSinceStartup;
+  if (AdInTheWay()) lastAdSeen_ = now;
   if (now < nextAdLook_) return;
   nextAdLook_ = now + kLookSeconds;
 
