@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "ads/adds_calling.h"
 #include "clinic/assign_roles.h"
 #include "clinic/game_manager.h"
 #include "clinic/hanger.h"
@@ -149,6 +150,7 @@ void Autoplay::OnDestroy() {
 }
 
 void Autoplay::Update() {
+  WatchAds();
   WatchScenes();
   WatchBoard();
 }
@@ -199,9 +201,14 @@ std::string Autoplay::Summary(std::uint64_t errors) const {
   }
   std::string scenes;
   for (const std::string& name : scenes_) scenes += (scenes.empty() ? "" : ">") + name;
-  return fmt::format("autoplay: patients={} treated={} tasks={} errors={} tutorial={} scenes={}",
-                     tally_.patientsCalled, tally_.patientsTreated, tasks, errors,
-                     SettingsKeys::kTutorialCompleted.Get() == 1 ? "done" : "not-done", scenes);
+  // Without the orchestrator (a scene started on its own) no ad was shown.
+  const AddsCalling* calling = AddsCalling::Instance();
+  return fmt::format(
+      "autoplay: patients={} treated={} tasks={} errors={} tutorial={} scenes={} "
+      "ads=impressions:{},revenue:{:.4f}",
+      tally_.patientsCalled, tally_.patientsTreated, tasks, errors,
+      SettingsKeys::kTutorialCompleted.Get() == 1 ? "done" : "not-done", scenes,
+      calling ? calling->IntCount : 0, calling ? calling->TotalRevenue : 0.0);
 }
 
 bool Autoplay::TutorialHolds() const { return SettingsKeys::kTutorialCompleted.Get() == 0; }
@@ -223,13 +230,17 @@ Vec2 Autoplay::DragPoint() const {
 }
 
 engine::Routine Autoplay::WaitFor(std::function<bool()> done, float seconds) {
-  const double until = engine::Time::time + static_cast<double>(seconds);
-  co_await engine::Until([&done, until] { return done() || engine::Time::time >= until; });
+  double waited = 0.0;
+  co_await engine::Until([&done, &waited, seconds] {
+    if (!AdInTheWay()) waited += engine::Time::deltaTime;
+    return done() || waited >= static_cast<double>(seconds);
+  });
   held_ = done();
 }
 
 engine::Routine Autoplay::AimAt(Vec3 point) {
   aimed_ = false;
+  if (AdInTheWay()) co_await engine::While(AdInTheWay);
   // A close-up may still be handing the view back: aim once the camera shows the player's view,
   // as a person would.
   const double settled = engine::Time::time + kCloseUpSettleSeconds;
@@ -301,6 +312,7 @@ engine::Routine Autoplay::AimToExecute(Ref<GameObject> target) {
 }
 
 engine::Routine Autoplay::Click(Ref<engine::ui::Button> button) {
+  if (AdInTheWay()) co_await engine::While(AdInTheWay);
   // With the cursor locked a mouse click is the HUD's "use", wherever the pointer was put: a
   // person presses the button's key instead.
   const auto* binding = button ? button->GetComponent<engine::ui::KeyBinding>() : nullptr;
@@ -334,6 +346,13 @@ engine::Routine Autoplay::Play() {
     // The player lands on the floor first.
     co_await engine::Wait(0.5f);
     co_await ReadTutorialDialogue();
+    // A throw lost to something (an ad over the button, say) leaves the instrument in the hand,
+    // where it keeps the buzzer from offering itself: a person puts it down first.
+    if (ToolsManager* tools = FindObjectOfType<ToolsManager>();
+        tools && tools->CurrentTool() && !TutorialHolds()) {
+      Log::Info("Autoplay: an instrument is still in the hand; putting it down");
+      co_await HoldThrow();
+    }
     co_await CallPatient();
     FP::GameManager* gm = FindObjectOfType<FP::GameManager>();
     if (!gm || !gm->Current_Fruit) {
@@ -465,16 +484,30 @@ engine::Routine Autoplay::TreatWithAnInstrument() {
     Log::Error("Autoplay: no throw button while holding {}", name);
     co_return;
   }
-  engine::ui::Press(*hud->throughTool_btn);
-  co_await engine::Wait(kTossHold);
-  if (hud && hud->throughTool_btn) engine::ui::Release(*hud->throughTool_btn);
-  co_await WaitFor([tools] { return !tools || !tools->CurrentTool(); }, 1.5f);
+  co_await HoldThrow();
   if (!held_) {
     Log::Error("Autoplay: releasing the throw button kept {} in the hand", name);
     co_return;
   }
   ++tally_.instrumentsThrown;
   co_await engine::Wait(0.5f);
+}
+
+engine::Routine Autoplay::HoldThrow() {
+  Ref<FP::UIManager> hud(FindObjectOfType<FP::UIManager>());
+  Ref<ToolsManager> tools(FindObjectOfType<ToolsManager>());
+  held_ = false;
+  // An ad that comes up mid-throw takes the release: once it is closed, throw again.
+  for (int attempt = 0; attempt < kThrowAttempts && hud && hud->throughTool_btn; ++attempt) {
+    if (AdInTheWay()) co_await engine::While(AdInTheWay);
+    const double began = engine::Time::realtimeSinceStartup;
+    engine::ui::Press(*hud->throughTool_btn);
+    co_await engine::Wait(kTossHold);
+    if (hud && hud->throughTool_btn) engine::ui::Release(*hud->throughTool_btn);
+    co_await WaitFor([tools] { return !tools || !tools->CurrentTool(); }, 1.5f);
+    if (held_ || lastAdSeen_ < began) co_return;
+    Log::Info("Autoplay: an ad came up during the throw; throwing again");
+  }
 }
 
 engine::Routine Autoplay::SendPatientAway() {

@@ -65,12 +65,16 @@ class Autoplay : public engine::Behaviour {
     int punches = 0;
     int tearsSeen = 0;
     int xrayScans = 0;
+    /// Full-screen ads closed (network test ads and in-house ones).
+    int adsClosed = 0;
   };
   const Tally& tally() const { return tally_; }
 
   /// The bot's last line on standard output, stable for scripts:
   /// `autoplay: patients=N treated=M tasks=Kind:count,... errors=E tutorial=done|not-done
-  /// scenes=A>B>C`, every ailment kind listed; the tutorial is done once its key is written.
+  /// scenes=A>B>C ads=impressions:N,revenue:X`, every ailment kind listed; the tutorial is done
+  /// once its key is written; the ads are the orchestrator's impression count and summed revenue
+  /// (four decimals).
   std::string Summary(std::uint64_t errors) const;
 
   void Start() override;
@@ -84,6 +88,7 @@ class Autoplay : public engine::Behaviour {
   /// button held this long.
   static constexpr float kTossLift = 0.3f;
   static constexpr float kTossHold = 0.6f;
+  static constexpr int kThrowAttempts = 3;
 
   engine::Routine Play();
   /// Returns once the clinic is up; on the splash it waits, on the main menu it clicks Play.
@@ -101,7 +106,8 @@ class Autoplay : public engine::Behaviour {
   engine::Routine AimToExecute(engine::Ref<engine::GameObject> target);
   /// Clicks a shown button and lets the click land; sets clicked_.
   engine::Routine Click(engine::Ref<engine::ui::Button> button);
-  /// Waits until `done` holds or `seconds` of game time pass; sets held_.
+  /// Waits until `done` holds or `seconds` of game time pass (time with an ad in the way not
+  /// counted); sets held_.
   engine::Routine WaitFor(std::function<bool()> done, float seconds);
 
   /// A point of the view where a press is no HUD press.
@@ -128,6 +134,11 @@ class Autoplay : public engine::Behaviour {
   engine::Routine TreatInTutorial(engine::Ref<engine::GameObject> target, const char* what);
   /// Lets go of the instrument in hand with a short toss towards `home`.
   engine::Routine PutToolDown(engine::Vec3 home);
+  /// Closes a full-screen ad once it offers its close (autoplay_ads.cpp).
+  void WatchAds();
+  /// A full-screen ad, or the overlay announcing one, covers the clinic: a person waits for it
+  /// to go before pressing anything, and the time it takes is no time lost by the game.
+  static bool AdInTheWay();
   /// Notes each scene the bot plays in, for the summary.
   void WatchScenes();
   /// Counts the rows of the patient on the hook as the board ticks them.
@@ -140,6 +151,8 @@ class Autoplay : public engine::Behaviour {
   /// Aims the instrument in hand at `part`, presses the subtask button and waits for the hand to
   /// come back; sets held_.
   engine::Routine UseOn(engine::Ref<engine::GameObject> part);
+  /// Holds the throw button for the toss and lets go; sets held_ once the hand is empty.
+  engine::Routine HoldThrow();
   /// Tosses the instrument in hand back towards where its kind first lay.
   engine::Routine TossBack();
   /// Hand procedures and the scanner (autoplay_insects.cpp): pulling off a caterpillar and
@@ -164,6 +177,12 @@ class Autoplay : public engine::Behaviour {
   bool waitingForTutorial_ = false;
   /// The scenes played in, in order, each once per visit.
   std::vector<std::string> scenes_;
+  /// The full-screen ad up now: since when (real time), and whether its missing close was told.
+  static constexpr double kAdGraceSeconds = 10.0;
+  double nextAdLook_ = 0.0;
+  double lastAdSeen_ = -1.0;
+  std::optional<double> adUpSince_;
+  bool adReported_ = false;
   bool aimed_ = false;
   bool clicked_ = false;
   bool held_ = false;

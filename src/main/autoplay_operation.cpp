@@ -220,10 +220,7 @@ engine::Routine Autoplay::TossBack() {
     Log::Error("Autoplay: no throw button while holding the {}", kKindNames[kind]);
     co_return;
   }
-  engine::ui::Press(*hud->throughTool_btn);
-  co_await engine::Wait(kTossHold);
-  if (hud && hud->throughTool_btn) engine::ui::Release(*hud->throughTool_btn);
-  co_await WaitFor([tools] { return !tools || !tools->CurrentTool(); }, 1.5f);
+  co_await HoldThrow();
   if (!held_) {
     Log::Error("Autoplay: releasing the throw button kept the {} in the hand", kKindNames[kind]);
     co_return;

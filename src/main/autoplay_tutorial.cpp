@@ -168,10 +168,7 @@ engine::Routine Autoplay::PutToolDown(engine::Vec3 home) {
     Log::Error("Autoplay: tutorial: no throw button to put the instrument down");
     co_return;
   }
-  engine::ui::Press(*hud->throughTool_btn);
-  co_await engine::Wait(kTossHold);
-  if (hud && hud->throughTool_btn) engine::ui::Release(*hud->throughTool_btn);
-  co_await WaitFor([tools] { return !tools || !tools->CurrentTool(); }, 1.5f);
+  co_await HoldThrow();
   if (!held_) Log::Error("Autoplay: tutorial: the throw button kept the instrument in the hand");
   ++tally_.instrumentsThrown;
   co_await engine::Wait(0.5f);

@@ -151,10 +151,7 @@ engine::Routine Autoplay::Wash() {
     Log::Error("Autoplay: no throw button while holding the water gun");
     co_return;
   }
-  engine::ui::Press(*hud->throughTool_btn);
-  co_await engine::Wait(kTossHold);
-  if (hud && hud->throughTool_btn) engine::ui::Release(*hud->throughTool_btn);
-  co_await WaitFor([tools] { return !tools || !tools->CurrentTool(); }, 1.5f);
+  co_await HoldThrow();
   if (held_) ++tally_.instrumentsThrown;
   co_await engine::Wait(0.5f);
 }

@@ -43,6 +43,9 @@ int main(int argc, char** argv) {
   app.add_option("--content-dir", contentDir, "Folder of the game content")
       ->check(CLI::ExistingDirectory);
   app.add_option("--seed", options.seed, "Seed of the game's random generator");
+  app.add_option("--ad-network", options.adNetwork,
+                 "Ad-network simulator set-up, e.g. content/sdk/ad_network_soak.json")
+      ->check(CLI::ExistingFile);
   auto* logLevelOpt =
       app.add_option("--log-level", logLevel, "Lowest level shown: debug, info, warning or error")
           ->check(CLI::IsMember({"debug", "info", "warning", "error"}));

@@ -288,7 +288,13 @@ int Run(const RunOptions& options) {
     // A bad settings file is logged and the built-in identity plays on.
     Application::LoadSettings(engine.contentDir() / Application::kSettingsFileName);
     if (!ApplyDevice(options)) return 1;
-    sdk::AdNetworkSimulator::Get().Reseed(options.seed);
+    if (options.adNetwork.empty()) {
+      sdk::AdNetworkSimulator::Get().Reseed(options.seed);
+    } else if (!sdk::AdNetworkSimulator::Get().ConfigureFromFile(options.adNetwork, options.seed)) {
+      // Asked for by name: a run on the no-fill fallback would measure something else.
+      Log::Error("Cannot start: the ad network set-up {} was refused", options.adNetwork.string());
+      return 1;
+    }
     ApplyLookSettings(options);
     // The command line checked the address already.
     if (!options.server.empty()) (void)GameServer::SetBaseUrl(options.server);

@@ -29,6 +29,8 @@ struct RunOptions {
   std::filesystem::path dataDir;
   std::filesystem::path contentDir;
   std::uint64_t seed = 0;
+  /// Non-empty: the ad-network simulator's set-up file; a file it refuses stops the run.
+  std::filesystem::path adNetwork;
   engine::LogLevel logLevel = engine::LogLevel::Info;
   std::string logFile;
   /// Non-empty: the game server's base address (checked by the command line); the run logs

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "ads/adds.h"
+#include "ads/adds_calling.h"
 #include "ads/get_region.h"
 #include "clinic/assign_roles.h"
 #include "clinic/game_manager.h"
@@ -20,6 +21,7 @@
 #include "platform/runtime/log.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/scene.h"
+#include "platform/sdk/ad_network_overlay.h"
 #include "platform/view/screen.h"
 #include "shell/settings_keys.h"
 #include "support/world.h"
@@ -201,6 +203,55 @@ TEST_F(AutoplayTest, TheSummaryCountsTheRowsTheBoardTicksByKind) {
   EXPECT_NE(line.find(",Insects:"), std::string::npos) << line;
   EXPECT_NE(line.find(",Washing:"), std::string::npos) << line;
   EXPECT_NE(line.find(" errors=2 tutorial=done scenes=GamePlay"), std::string::npos) << line;
+  // The clinic started on its own has no orchestrator: no ad was shown.
+  EXPECT_TRUE(line.ends_with(" ads=impressions:0,revenue:0.0000")) << line;
+}
+
+// A full-screen test ad over the clinic mid-round: the bot closes it once it offers its close (a
+// rewarded one once its reward is earned, as a person who wants the reward would) and plays on
+// without a fault.
+struct AdCase {
+  const char* format;
+  double closeDelay, rewardSeconds;
+};
+class AutoplayAdTest : public AutoplayTest, public ::testing::WithParamInterface<AdCase> {};
+
+TEST_P(AutoplayAdTest, ItClosesAFullScreenAdOnceItMayAndPlaysOn) {
+  const AdCase c = GetParam();
+  Start(true);
+  world.RunFor(20.0);
+  const int calledBefore = bot->tally().patientsCalled;
+  bool closed = false, rewarded = false;
+  auto* ad = engine::sdk::FullscreenAdOverlay::Open(
+      {"AppLovinMax", c.format, "AppLovin", c.closeDelay, c.rewardSeconds});
+  ad->onClosed = [&](bool earned) {
+    closed = true;
+    rewarded = earned;
+  };
+  world.RunFor(std::max(c.closeDelay, c.rewardSeconds) - 0.5);
+  EXPECT_FALSE(closed) << "closed before it allowed it";
+  world.RunFor(1.5);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(rewarded, c.rewardSeconds > 0);
+  EXPECT_EQ(bot->tally().adsClosed, 1);
+  world.RunFor(60.0);
+  EXPECT_GT(bot->tally().patientsCalled, calledBefore) << "the round went on";
+  EXPECT_EQ(Problems(world), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, AutoplayAdTest,
+                         ::testing::Values(AdCase{"interstitial", 5, 0},
+                                           AdCase{"rewarded", 5, 15}));
+
+TEST_F(AutoplayTest, TheSummaryEndsWithTheOrchestratorsImpressionsAndRevenue) {
+  Start(true);
+  auto* calling = world.Add<AddsCalling>("AddsCalling");
+  world.Step();
+  calling->IntCount = 7;
+  calling->TotalRevenue = 0.0123456;
+  const std::string line = bot->Summary(0);
+  EXPECT_NE(line.find(" tutorial=done scenes=GamePlay ads="), std::string::npos) << line;
+  EXPECT_TRUE(line.ends_with(" ads=impressions:7,revenue:0.0123")) << line;
 }
 
 }  // namespace

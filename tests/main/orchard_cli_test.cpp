@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/app/application.h"
 #include "platform/app/data_folder_lock.h"
 #include "support/http_server.h"
 #include "support/process.h"
@@ -108,6 +109,39 @@ TEST(OrchardCliContent, BrokenContentFailsTheRunWithTheFileNamed) {
   EXPECT_NE(r.output.find("Broken.scene.json: A: No::Such: unknown component type"),
             std::string::npos)
       << r.output;
+}
+
+// The ad-network set-up asked for by name: a refused file stops the run (the no-fill fallback
+// would let a soak pass on no ads at all); the soak's own file is accepted.
+TEST(OrchardCliContent, AnAdNetworkSetUpIsUsedOrTheRunStops) {
+  struct Case {
+    std::string file;  // empty: the shipped soak set-up
+    std::string text;
+    int status;
+    std::string needle;
+  };
+  const std::vector<Case> cases = {
+      {"", "", 0, "starting headless"},
+      {"fill.json", R"({"networks": {"LevelPlay": {"formats": {"banner": {"fillRate": 2}}}}})", 1,
+       "networks.LevelPlay.formats.banner.fillRate"},
+      {"typo.json", R"({"netwrks": {}})", 1, "netwrks"},
+      {"missing.json", "", 2, "--ad-network"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    TempDir scratch;
+    auto file = engine::Application::DefaultContentDir() / "sdk" / "ad_network_soak.json";
+    if (!c.file.empty()) {
+      file = scratch.path() / c.file;
+      if (!c.text.empty()) WriteFile(file, c.text);
+    }
+    const RunResult r =
+        RunOrchard({"--headless", "--frames", "3", "--fail-on-error", "--log-level", "info",
+                    "--ad-network", file.string(), "--data-dir", (scratch.path() / "d").string()},
+                   scratch);
+    EXPECT_EQ(r.status, c.status) << r.output;
+    EXPECT_NE(r.output.find(c.needle), std::string::npos) << r.output;
+  }
 }
 
 TEST(OrchardCliContent, LogFileReceivesTheRun) {
