@@ -274,9 +274,10 @@ void AppLovinAdsManager::BannerFailOver(const std::string& unit) {
 
 // ---- SDK events ----
 
-void AppLovinAdsManager::RegisterInterstitialHandlers() {
-  auto& events = MaxSdkCallbacks::Interstitial();
-  Listen(events.OnAdLoadedEvent, [this](const std::string&, Info) { Logger("Loaded Inter"); });
+void AppLovinAdsManager::RegisterFullscreenHandlers(MaxSdkCallbacks::FullscreenEvents& events,
+                                                    const char* loadedLog) {
+  Listen(events.OnAdLoadedEvent,
+         [this, loadedLog](const std::string&, Info) { Logger(loadedLog); });
   Listen(events.OnAdLoadFailedEvent,
          [this](const std::string&, ErrorInfo error) { Logger(error.ToString()); });
   Listen(events.OnAdDisplayedEvent, [this](const std::string&, Info) { TouchAppstoreHandler(); });
@@ -286,19 +287,17 @@ void AppLovinAdsManager::RegisterInterstitialHandlers() {
          [this](const std::string&, Info info) { OnRevenuePaid(info.Revenue); });
 }
 
+void AppLovinAdsManager::RegisterInterstitialHandlers() {
+  RegisterFullscreenHandlers(MaxSdkCallbacks::Interstitial(), "Loaded Inter");
+}
+
 void AppLovinAdsManager::RegisterRewardedHandlers() {
   auto& events = MaxSdkCallbacks::Rewarded();
-  Listen(events.OnAdLoadedEvent, [this](const std::string&, Info) { Logger("Loaded Rewarded"); });
-  Listen(events.OnAdLoadFailedEvent,
-         [this](const std::string&, ErrorInfo error) { Logger(error.ToString()); });
-  Listen(events.OnAdDisplayedEvent, [this](const std::string&, Info) { TouchAppstoreHandler(); });
+  RegisterFullscreenHandlers(events, "Loaded Rewarded");
+  // The only way a reward is paid: a close, watched to the end or not, pays nothing.
   Listen(events.OnAdReceivedRewardEvent, [](const std::string&, const MaxSdkBase::Reward&, Info) {
     if (AddsCalling* calling = Calling()) calling->ClaimReward();
   });
-  Listen(events.OnAdHiddenEvent, [this](const std::string&, Info) { LoadAds(); });
-  Listen(events.OnAdDisplayFailedEvent, [this](const std::string&, ErrorInfo, Info) { LoadAds(); });
-  Listen(events.OnAdRevenuePaidEvent,
-         [this](const std::string&, Info info) { OnRevenuePaid(info.Revenue); });
 }
 
 void AppLovinAdsManager::RegisterBannerHandlers() {

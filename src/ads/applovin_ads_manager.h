@@ -16,6 +16,7 @@
 #include "platform/runtime/routine.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/object.h"
+#include "platform/sdk/max_sdk.h"
 
 class AppLovinAdsManager : public engine::Behaviour, public IAdsAdapter {
  public:
@@ -84,6 +85,8 @@ class AppLovinAdsManager : public engine::Behaviour, public IAdsAdapter {
   engine::Routine Reload();
   void ListenForInitialized();
   void OnSdkInitialized();
+  void RegisterFullscreenHandlers(engine::sdk::MaxSdkCallbacks::FullscreenEvents& events,
+                                  const char* loadedLog);
   void RegisterInterstitialHandlers();
   void RegisterRewardedHandlers();
   void RegisterBannerHandlers();
