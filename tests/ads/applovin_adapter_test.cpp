@@ -220,6 +220,12 @@ TEST_F(AppLovinTest, AReloadFindingTheSdkNotStartedRestartsTheStartUpAndHoldsThe
   world.RunFor(kReloaded);
   EXPECT_FALSE(timer->IsAdPlaying);
   EXPECT_TRUE(calling->CanShowAppOpen);
+
+  // Two start-ups ran, yet each event is handled once.
+  manager->ShowInterstitial();
+  world.Step();
+  CloseShownAd();
+  EXPECT_EQ(calling->IntCount, 1);
 }
 
 TEST_F(AppLovinTest, TheReloadWaitsInGameTimeAndANewOneReplacesThePending) {
