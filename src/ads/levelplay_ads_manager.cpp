@@ -76,7 +76,8 @@ void LevelPlayAdsManager::Start() {
 }
 
 void LevelPlayAdsManager::OnEnable() {
-  if (subscribed_) return;
+  // Only the adapter that drives the SDK tells it the pause state.
+  if (subscribed_ || instance_.Get() != this) return;
   subscribed_ = true;
   paused_ = AddsCalling::onGamePaused().Connect([this](bool p) { OnAplicationPaused(p); });
 }
