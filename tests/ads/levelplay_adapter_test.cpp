@@ -468,6 +468,8 @@ TEST_F(LevelPlayAdapterTest, TheFirstAdapterRegistersAndSurvivesScenesASecondOne
   world.RunFor(kStartedSeconds);
   EXPECT_EQ(world.CountLogged(Tagged("IronSource.Agent.init")), 1);
   EXPECT_EQ(world.CountLogged(Tagged("I got SdkInitializationCompletedEvent")), 1);
+  calling->OnApplicationPause(true);
+  EXPECT_EQ(world.CountLogged(Tagged("OnApplicationPause = True")), 1);
   Destroy(second->gameObject());
   world.Step();
   EXPECT_EQ(AdsAdapters::Get(AdsNetwork::LevelPlay), adapter);
