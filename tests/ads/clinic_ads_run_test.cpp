@@ -1,7 +1,8 @@
 // The shipped game from its first scene, headless, on the development ad configuration served
-// by an in-process copy of the dev server, with both test adapters over the simulator filling
-// every request or none: the clinic's own ad moments reach the orchestration, the game clock is
-// held exactly where the ads hold it, and nothing filling is no error.
+// by an in-process copy of the dev server, with the shipped MAX adapter and the test LevelPlay
+// adapter over the simulator filling every request or none: the clinic's own ad moments reach the
+// orchestration, the game clock is held exactly where the ads hold it, and nothing filling is no
+// error.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "ads/adds_calling.h"
 #include "ads/ads_manager.h"
 #include "ads/ads_provider.h"
+#include "ads/applovin_ads_manager.h"
 #include "ads/pause_on_show.h"
 #include "ads/vireo_timer.h"
 #include "ads_fixture.h"
@@ -35,6 +37,10 @@ namespace {
 
 using engine::Time;
 
+/// The shipped MAX adapter's reload after a close: it waits in game time, then loads.
+constexpr double kMaxReloadSeconds =
+    AppLovinAdsManager::kInitCheckDelay + AppLovinAdsManager::kReloadDelay + kLoadSeconds + 0.1;
+
 std::string ActiveScene() {
   const engine::Scene* s = engine::SceneManager::GetActiveScene();
   return s ? s->name() : "";
@@ -51,7 +57,6 @@ class ClinicAdsRun : public engine::testing::WorldTest,
     AdsProvider::ResetStatics();
     Adds::KeepLogOn(true);
     ConfigureSimulator(fill(), fill());
-    max = std::make_unique<SimulatedMaxAdapter>();
     levelPlay = std::make_unique<SimulatedLevelPlayAdapter>();
     ASSERT_TRUE(world.LoadScene("Splash"));
   }
@@ -79,7 +84,7 @@ class ClinicAdsRun : public engine::testing::WorldTest,
     ASSERT_EQ(ShownNetwork(), "AppLovinMax") << "the development configuration asks MAX first";
     world.RunFor(kCloseDelay + 0.05);
     ASSERT_TRUE(ShownAd()->Close());
-    world.RunFor(kReloadSeconds + kLoadSeconds + 0.1);
+    world.RunFor(kMaxReloadSeconds);
   }
 
   bool ErrorLogged() const {
@@ -90,7 +95,6 @@ class ClinicAdsRun : public engine::testing::WorldTest,
   }
 
   engine::testing::HttpServer server{engine::Application::DefaultContentDir() / "dev-server"};
-  std::unique_ptr<SimulatedMaxAdapter> max;
   std::unique_ptr<SimulatedLevelPlayAdapter> levelPlay;
   EventTally events;
 };
@@ -132,6 +136,7 @@ TEST_P(ClinicAdsRun, AdsComeAtTheClinicsMomentsAndHoldTheClockOnlyWhereTheyShoul
   EXPECT_EQ(Time::timeScale, 0.f);
   hud->ResumeGame();
   EXPECT_EQ(Time::timeScale, 1.f);
+  world.RunFor(kMaxReloadSeconds);  // the reload of the ad closed during the pause
 
   // Every third taking of the same instrument.
   auto* tools = ToolUsageTracker::Instance();

@@ -8,6 +8,7 @@
 
 #include "clinic/ui_manager.h"
 #include "platform/scene/scene.h"
+#include "platform/sdk/ad_network_overlay.h"
 #include "platform/ui/button.h"
 #include "platform/ui/event_system.h"
 #include "platform/view/screen.h"
@@ -50,6 +51,14 @@ TEST(StartFlow, FromTheFirstSceneThroughTheMenuIntoTheClinicAndHomeAgain) {
   world.Step();
 
   ASSERT_TRUE(ClickAndStep(world, "Pause_Button"));
+  // The pause's interstitial covers the game until the player closes it.
+  auto* ad = engine::FindObjectOfType<engine::sdk::FullscreenAdOverlay>();
+  ASSERT_NE(ad, nullptr);
+  ASSERT_TRUE(world.RunUntil([ad] { return ad->canClose(); }, 10.0));
+  ASSERT_TRUE(engine::ui::Click(*ad->closeButton()));
+  world.Step();
+  world.Step();
+  EXPECT_EQ(engine::FindObjectOfType<engine::sdk::FullscreenAdOverlay>(), nullptr);
   ASSERT_TRUE(ClickAndStep(world, "Home_Button"));
   ASSERT_TRUE(world.RunUntil([] { return ActiveScene() == "MainMenu"; }, 3.0));
   world.Step();

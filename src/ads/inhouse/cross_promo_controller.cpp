@@ -7,6 +7,7 @@
 #include "ads/adds.h"
 #include "ads/adds_calling.h"
 #include "ads/ads_manager.h"
+#include "ads/applovin_ads_manager.h"
 #include "ads/in_house_ads.h"
 #include "ads/inhouse/device_type_checker.h"
 #include "ads/inhouse/in_house_videos.h"
@@ -268,7 +269,8 @@ Routine CrossPromoController::PickIndex(int count) {
 Routine CrossPromoController::ShowingInhouseAd() {
   if (ad_preferences::AdsDisabled() || InhouseDisabledNow()) co_return;
   if (inHouse == InHouse::Native &&
-      (InHouseAds::IsShowing(InHouseSlot::InHouseAd) || InHouseAds::IsShowing(InHouseSlot::Big)))
+      (InHouseAds::IsShowing(InHouseSlot::InHouseAd) || InHouseAds::IsShowing(InHouseSlot::Big) ||
+       (AppLovinAdsManager::Instance() && AppLovinAdsManager::Instance()->IsNativeBannerShowing)))
     co_return;
   LevelsAdsHandler* handler = inHouse == InHouse::LevelAd ? Handler() : nullptr;
   if (inHouse == InHouse::LevelAd && handler == nullptr) co_return;

@@ -35,6 +35,7 @@ class LevelPlayState final : public EngineSystem {
   bool holding = false;
   float savedTimeScale = 1.f;
   bool savedAudioPause = false;
+  std::string appKey;
   std::map<std::string, std::string> metaData;
   std::unique_ptr<FullscreenAdUnit> interstitial;
   std::unique_ptr<FullscreenAdUnit> rewarded;
@@ -223,6 +224,7 @@ void IronSourceAgent::Init(const std::string& appKey, const std::vector<std::str
     return;
   }
   s.initializing = true;
+  s.appKey = appKey;
   sim.SetState(kNetwork, "initialising");
   SdkDispatcher::Get().PostAfter(sim.config().network(kNetwork).initSeconds, [] {
     LevelPlayState& s = State();
@@ -241,6 +243,8 @@ void IronSourceAgent::Init(const std::string& appKey, const std::vector<std::str
 }
 
 bool IronSourceAgent::IsInitialized() const { return State().initialized; }
+
+const std::string& IronSourceAgent::appKey() const { return State().appKey; }
 
 void IronSourceAgent::ValidateIntegration() {
   Log::Info("LevelPlay: integration of the {} stand-in is complete (test ads only)",

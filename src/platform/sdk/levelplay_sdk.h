@@ -111,6 +111,8 @@ class IronSourceAgent {
   void Init(const std::string& appKey);
   void Init(const std::string& appKey, const std::vector<std::string>& adUnits);
   bool IsInitialized() const;
+  /// The key the SDK was started with; empty before Init (for the game's own checks, never shown).
+  const std::string& appKey() const;
   /// Writes the integration check to the log.
   void ValidateIntegration();
   void SetMetaData(const std::string& key, const std::string& value);
