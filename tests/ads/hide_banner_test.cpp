@@ -72,13 +72,15 @@ class SdkBannerAdapter final : public IAdsAdapter {
   int hideAll = 0;
 };
 
-/// Any test banner on screen (a destroyed one goes at the end of its frame).
-bool BannerVisible() {
+/// A test banner on screen, or null (a destroyed one goes at the end of its frame).
+engine::sdk::BannerAdView* VisibleBanner() {
   for (auto* view : engine::FindObjectsOfType<engine::sdk::BannerAdView>()) {
-    if (view->visible()) return true;
+    if (view->visible()) return view;
   }
-  return false;
+  return nullptr;
 }
+
+bool BannerVisible() { return VisibleBanner() != nullptr; }
 
 class HideBannerTest : public AdsTest {
  protected:
@@ -328,10 +330,7 @@ TEST_F(HideBannerTest, ContainerSitsExactlyOverTheSdkBanner) {
                              AddIds::AppLovinBannerId, false);
   world.Step();
 
-  engine::sdk::BannerAdView* view = nullptr;
-  for (auto* v : engine::FindObjectsOfType<engine::sdk::BannerAdView>()) {
-    if (v->visible()) view = v;
-  }
+  engine::sdk::BannerAdView* view = VisibleBanner();
   ASSERT_NE(view, nullptr);
   const auto banner = view->ScreenRect();
   const auto box = Container(0)->canvasRect();
@@ -371,6 +370,11 @@ TEST_F(HideBannerTest, FailedBannersClearOnlyTheirOwnSlots) {
   EXPECT_FALSE(ContainerShown(1));
   EXPECT_TRUE(SlotAt(1).bannerId.empty());
   EXPECT_TRUE(banners->hiddenIds.empty()) << "not asked to destroy";
+
+  // Given the slot's own id, the unit destroyed is still that one.
+  PlaceMax(AddIds::AppLovinBanner2Id, true);
+  handler->HideWithFailed(SlotAt(1).bannerId, true);
+  EXPECT_EQ(banners->hiddenIds, std::vector<std::string>{AddIds::AppLovinBanner2Id});
 }
 
 TEST_F(HideBannerTest, FeatureSwitchedOffShowsNoButtonAndNoTutorial) {
@@ -498,11 +502,8 @@ TEST_F(ShippedHideBannerTest, TutorialThenAHideButtonOverTheRealBannerTakesItAwa
   ASSERT_NE(button, nullptr);
   const auto centre = engine::ui::ScreenCenter(*button);
   ASSERT_TRUE(centre.has_value());
-  engine::ui::Rect banner{};
-  for (auto* view : engine::FindObjectsOfType<engine::sdk::BannerAdView>()) {
-    if (view->visible()) banner = view->ScreenRect();
-  }
-  ASSERT_GT(banner.width, 0.f);
+  ASSERT_NE(VisibleBanner(), nullptr);
+  const engine::ui::Rect banner = VisibleBanner()->ScreenRect();
   EXPECT_GT(centre->x, banner.center().x) << "under the banner's right half";
   EXPECT_LT(centre->x, banner.max().x);
   EXPECT_LT(centre->y, banner.y) << "below the banner, which stays clickable";
