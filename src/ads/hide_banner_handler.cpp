@@ -188,13 +188,14 @@ void HideBannerHandler::HideWithFailed(bool destroyBanner) {
 }
 
 void HideBannerHandler::HideWithFailed(const std::string& adUnitId, bool destroyBanner) {
+  // The id may be a slot's own, which is emptied below.
+  const std::string unit = adUnitId;
   for (BannerPrompts& slot : bannerContainers) {
-    if (slot.IsLevelPlayBanner || slot.bannerId != adUnitId) continue;
+    if (slot.IsLevelPlayBanner || slot.bannerId != unit) continue;
     ClearSlot(slot);
     slot.bannerId.clear();
     if (destroyBanner) {
-      if (AddsCalling* calling = AddsCalling::Instance())
-        calling->HideBannerWithID(false, adUnitId);
+      if (AddsCalling* calling = AddsCalling::Instance()) calling->HideBannerWithID(false, unit);
     }
   }
 }
@@ -225,7 +226,9 @@ void HideBannerHandler::ResetBanner(bool isToturial) {
   AddsCalling* calling = AddsCalling::Instance();
   if (calling) {
     calling->isBannerHiddenFromAd = true;
-    calling->HideBannerWithID(slot->IsLevelPlayBanner, slot->bannerId);
+    // A copy: removing the banner clears its slot again through the adapter.
+    const std::string unit = slot->bannerId;
+    calling->HideBannerWithID(slot->IsLevelPlayBanner, unit);
   }
   if (isToturial) {
     waitTime = kTutorialWaitSeconds;
