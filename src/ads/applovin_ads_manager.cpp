@@ -7,6 +7,8 @@
 #include "ads/adds.h"
 #include "ads/adds_calling.h"
 #include "ads/ads_manager.h"
+#include "ads/appstore_handler.h"
+#include "ads/hide_banner_handler.h"
 #include "ads/in_house_ads.h"
 #include "ads/inhouse/device_type_checker.h"
 #include "ads/sdk_key_manager.h"
@@ -40,6 +42,11 @@ void CreateUnit(const std::string& unit, MaxSdkBase::BannerPosition position) {
   MaxSdk::CreateBanner(unit, position);
   MaxSdk::SetBannerWidth(unit, AppLovinAdsManager::BannerWidth());
   MaxSdk::ShowBanner(unit);
+}
+
+/// The hide buttons' handler while the banner-hide feature is active ("BannerTutorial" set).
+HideBannerHandler* HideButtons() {
+  return SettingsKeys::kBannerTutorial.Get() != 0 ? HideBannerHandler::Instance() : nullptr;
 }
 
 void ShowLevelPlayBanner() {
@@ -175,8 +182,6 @@ float AppLovinAdsManager::BannerWidth() {
                                                                         : kPhoneBannerWidth;
 }
 
-bool AppLovinAdsManager::BannerHideActive() { return SettingsKeys::kBannerTutorial.Get() != 0; }
-
 bool AppLovinAdsManager::DualLayout() {
   const Adds* adds = Adds::Instance();
   return adds && adds->Banner != Adds::BannerType::TopBanner &&
@@ -240,8 +245,9 @@ void AppLovinAdsManager::CreateRightBanner() {
 void AppLovinAdsManager::HideBanner() {
   MaxSdk::DestroyBanner(AddIds::AppLovinBannerId);
   MaxSdk::DestroyBanner(AddIds::AppLovinBanner2Id);
-  if (BannerHideActive()) {
-    // HIDE-BUTTON SEAM: HideBannerHandler::HideWithFailed for both unit ids, not destroying.
+  if (HideBannerHandler* buttons = HideButtons()) {
+    buttons->HideWithFailed(AddIds::AppLovinBannerId, false);
+    buttons->HideWithFailed(AddIds::AppLovinBanner2Id, false);
   }
 }
 
@@ -263,9 +269,7 @@ void AppLovinAdsManager::BannerFailOver(const std::string& unit) {
       ShowLevelPlayBanner();
     }
   }
-  if (BannerHideActive()) {
-    // HIDE-BUTTON SEAM: HideBannerHandler::HideWithFailed(unit, true).
-  }
+  if (HideBannerHandler* buttons = HideButtons()) buttons->HideWithFailed(unit, true);
 }
 
 // ---- SDK events ----
@@ -311,9 +315,10 @@ void AppLovinAdsManager::OnBannerLoaded(const std::string& unit) {
   Logger("Loaded Banner");
   InHouseAds::Hide(InHouseSlot::TopBanner);
   InHouseAds::Hide(InHouseSlot::SmartBanner);
-  if (BannerHideActive()) {
-    // HIDE-BUTTON SEAM: HideBannerHandler::ShowBannerHideBtn(density, layout width, adaptive
-    // height of BannerWidth(), false, unit, DualLayout()).
+  if (HideBannerHandler* buttons = HideButtons()) {
+    buttons->ShowBannerHideBtn(MaxSdkUtils::GetScreenDensity(), MaxSdk::GetBannerLayout(unit).width,
+                               MaxSdkUtils::GetAdaptiveBannerHeight(BannerWidth()), false, unit,
+                               DualLayout());
   }
   if (unit == AddIds::AppLovinBannerId) FirstBanner = true;
   if (unit == AddIds::AppLovinBanner2Id) SecondBanner = true;
@@ -329,9 +334,7 @@ void AppLovinAdsManager::OnAdClicked() {
   TouchAppstoreHandler();
 }
 
-void AppLovinAdsManager::TouchAppstoreHandler() {
-  // APPSTORE SEAM: Singleton<AppstoreHandler>::Instance() once the handler exists.
-}
+void AppLovinAdsManager::TouchAppstoreHandler() { (void)AppstoreHandler::Instance(); }
 
 void AppLovinAdsManager::OnRevenuePaid(double revenue) {
   AddsCalling* calling = Calling();

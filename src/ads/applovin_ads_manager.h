@@ -97,7 +97,6 @@ class AppLovinAdsManager : public engine::Behaviour, public IAdsAdapter {
   void OnRevenuePaid(double revenue);
   /// Makes sure the store-overlay handler exists.
   void TouchAppstoreHandler();
-  static bool BannerHideActive();
   static bool DualLayout();
 
   engine::RoutineHandle startUp_;

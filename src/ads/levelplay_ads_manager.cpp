@@ -10,6 +10,7 @@
 #include "ads/ads_manager.h"
 #include "ads/ads_provider.h"
 #include "ads/appstore_handler.h"
+#include "ads/hide_banner_handler.h"
 #include "ads/in_house_ads.h"
 #include "ads/inhouse/device_type_checker.h"
 #include "ads/vireo_timer.h"
@@ -40,6 +41,12 @@ void Say(std::string_view text, const IronSourceAdInfo& info) {
 // The hide buttons follow the banners only once the banner-hide tutorial is over.
 bool TutorialDone() { return SettingsKeys::kBannerTutorial.Get() != 0; }
 
+/// Clears the LevelPlay hide button (and with `destroyBanner` the banner under it).
+void ClearHideButton(bool destroyBanner) {
+  if (!TutorialDone()) return;
+  if (auto* handler = HideBannerHandler::Instance()) handler->HideWithFailed(destroyBanner);
+}
+
 bool PaidFormat(std::string_view format) {
   const auto is = [format](std::string_view name) {
     return std::ranges::equal(format, name, [](char a, char b) {
@@ -69,7 +76,8 @@ void LevelPlayAdsManager::Start() {
 }
 
 void LevelPlayAdsManager::OnEnable() {
-  if (subscribed_) return;
+  // Only the adapter that drives the SDK tells it the pause state.
+  if (subscribed_ || instance_.Get() != this) return;
   subscribed_ = true;
   paused_ = AddsCalling::onGamePaused().Connect([this](bool p) { OnAplicationPaused(p); });
 }
@@ -162,9 +170,7 @@ void LevelPlayAdsManager::ShowBanner() {
 
 void LevelPlayAdsManager::HideBanner() {
   Agent().DestroyBanner();
-  if (TutorialDone()) {
-    // HideBannerHandler::HideWithFailed(false) once the hide buttons exist.
-  }
+  ClearHideButton(false);
 }
 
 void LevelPlayAdsManager::InvokeBannerAgain() {
@@ -182,11 +188,11 @@ void LevelPlayAdsManager::OnBannerLoaded() {
   InHouseAds::Hide(InHouseSlot::TopBanner);
   InHouseAds::Hide(InHouseSlot::SmartBanner);
   if (!TutorialDone()) return;
+  auto* handler = HideBannerHandler::Instance();
+  if (handler == nullptr) return;
   const bool tablet = DeviceTypeChecker::GetDeviceType() == ENUM_Device_Type::Tablet;
-  const float density = ScreenDensity();
-  (void)density;
-  (void)tablet;
-  // HideBannerHandler::ShowBannerHideBtn(density, kBannerWidth, height, true, "", false)
+  handler->ShowBannerHideBtn(ScreenDensity(), kBannerWidth,
+                             tablet ? kTabletBannerHeight : kPhoneBannerHeight, true, "", false);
 }
 
 void LevelPlayAdsManager::OnBannerLoadFailed() {
@@ -194,9 +200,7 @@ void LevelPlayAdsManager::OnBannerLoadFailed() {
   auto* calling = AddsCalling::Instance();
   if (calling == nullptr || !calling->ShowFailOverBanner) return;
   if (IAdsAdapter* max = AdsAdapters::Get(AdsNetwork::AppLovin)) max->ShowBanner();
-  if (TutorialDone()) {
-    // HideBannerHandler::HideWithFailed(true)
-  }
+  ClearHideButton(true);
 }
 
 // ---- Event handlers ----
@@ -295,17 +299,13 @@ void LevelPlayAdsManager::RegisterBannerHandlers() {
   Listen(e.onAdClickedEvent, [](Info info) {
     Say("I got BannerOnAdClickedEvent With AdInfo ", info);
     if (auto* calling = AddsCalling::Instance()) calling->RestrictAppOpenOnClickedEvents();
-    if (TutorialDone()) {
-      // HideBannerHandler::HideWithFailed(true)
-    }
+    ClearHideButton(true);
   });
   Listen(e.onAdScreenPresentedEvent,
          [](Info info) { Say("I got BannerOnAdScreenPresentedEvent With AdInfo ", info); });
   Listen(e.onAdScreenDismissedEvent, [](Info info) {
     Say("I got BannerOnAdScreenDismissedEvent With AdInfo ", info);
-    if (TutorialDone()) {
-      // HideBannerHandler::HideWithFailed(true)
-    }
+    ClearHideButton(true);
   });
   Listen(e.onAdLeftApplicationEvent,
          [](Info info) { Say("I got BannerOnAdLeftApplicationEvent With AdInfo ", info); });

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ads/hide_banner_handler.h"
 #include "ads/sdk_key_manager.h"
 #include "ads/vireo_analytics.h"
 #include "ads_fixture.h"
@@ -15,6 +16,8 @@
 #include "platform/runtime/time.h"
 #include "platform/scene/destroy.h"
 #include "platform/sdk/analytics_sdk.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/rect_transform.h"
 
 namespace ads_test {
 namespace {
@@ -449,6 +452,49 @@ TEST_F(AppLovinTest, APairLaidOutAgainForgetsTheFailureOfTheOldOne) {
   world.RunFor(kLoadSeconds + 0.1);
   EXPECT_EQ(Visible(), (std::vector<Banner>{{BannerAnchor::TopRight, 320.f}}));
   EXPECT_EQ(levelPlay->bannerShows, 0);
+}
+
+TEST_F(AppLovinTest, LoadedUnitsOfThePairGetTheirHideButtonsOnceTheFeatureIsLearnt) {
+  Start();
+  BannerSettings(Adds::BannerType::SmartBanner, Adds::SmartType::Dual);
+  adds->CanShowBannerHideBtn = Adds::Status::Yes;
+  engine::GameObject* root = world.Create("HideBannerCanvas");
+  root->AddComponent<engine::ui::Canvas>();
+  auto* handler = root->AddComponent<HideBannerHandler>();
+  for (int i = 0; i < 2; ++i) {
+    engine::GameObject* container = world.Create("Container", root->transform());
+    BannerPrompts slot;
+    slot.BtnContainer = container->AddComponent<engine::ui::RectTransform>();
+    world.Create("Button", container->transform())->AddComponent<HideBannerBtnController>();
+    handler->bannerContainers.push_back(slot);
+  }
+  world.Step();
+  auto placed = [handler] {
+    std::vector<std::string> ids;
+    for (const BannerPrompts& slot : handler->bannerContainers) {
+      ids.push_back(slot.IsSet && !slot.IsLevelPlayBanner ? slot.bannerId : "");
+    }
+    return ids;
+  };
+
+  // Not before the tutorial has been seen.
+  SettingsKeys::kBannerTutorial.Set(0);
+  ShowBanners();
+  EXPECT_EQ(Visible().size(), 2u);
+  EXPECT_EQ(placed(), (std::vector<std::string>{"", ""}));
+
+  SettingsKeys::kBannerTutorial.Set(1);
+  ShowBanners();
+  EXPECT_EQ(placed(), (std::vector<std::string>{kBanner1, kBanner2}));
+  // Laid out again with the left unit failing: its button goes, the right one's is placed anew.
+  AdNetworkSimulator::Get().FailNextLoads(AdNetwork::AppLovinMax, AdFormat::Banner,
+                                          AdFailure::NoFill);
+  calling->ShowBanner();
+  EXPECT_EQ(placed(), (std::vector<std::string>{"", ""})) << "hiding the banners clears both";
+  world.RunFor(kLoadSeconds + 0.1);
+  EXPECT_EQ(placed(), (std::vector<std::string>{"", kBanner2}));
+  calling->HideBanner();
+  EXPECT_EQ(placed(), (std::vector<std::string>{"", ""}));
 }
 
 TEST_F(AppLovinTest, HybridDecidesOnceAndReportsItsChoiceOnce) {

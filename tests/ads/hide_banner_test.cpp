@@ -5,13 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "ads/ad_settings.h"
 #include "ads/hide_banner.h"
 #include "ads_fixture.h"
 #include "platform/runtime/time.h"
 #include "platform/scene/scene.h"
 #include "platform/sdk/ad_network_overlay.h"
+#include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/event_system.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/view/screen.h"
+#include "support/world.h"
 
 namespace ads_test {
 namespace {
@@ -433,6 +438,90 @@ TEST_F(HideBannerTest, ScreenClosedEarlyStopsRemovingBanners) {
   EXPECT_TRUE(BannerOnScreen()) << "the banner asked for on closing stays";
   world.RunFor(5.0);
   EXPECT_TRUE(BannerOnScreen());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The shipped canvas, played through the event system
+// ---------------------------------------------------------------------------------------------
+
+class ShippedHideBannerTest : public engine::testing::WorldTest {
+ protected:
+  void SetUp() override {
+    engine::Screen::SetResolution(1280, 720);
+    Adds::KeepLogOn(true);
+    AdSettings::Reset();  // the shipped ids, read again
+  }
+  void TearDown() override {
+    Adds::KeepLogOn(false);
+    AdSettings::Reset();
+  }
+  bool Click(GameObject* go) {
+    auto* button = go ? go->GetComponentInChildren<engine::ui::Button>() : nullptr;
+    if (!button || !engine::ui::Click(*button)) return false;
+    world.Step();
+    world.Step();
+    return true;
+  }
+};
+
+TEST_F(ShippedHideBannerTest, TutorialThenAHideButtonOverTheRealBannerTakesItAway) {
+  ASSERT_TRUE(world.LoadScene("Splash"));
+  world.Step();
+  HideBannerHandler* handler = HideBannerHandler::Instance();
+  ASSERT_NE(handler, nullptr);
+  ASSERT_EQ(handler->bannerContainers.size(), 2u);
+  const int order = handler->GetComponent<engine::ui::Canvas>()->sortingOrder;
+  EXPECT_GT(order, engine::sdk::kBannerSortingOrder);
+  EXPECT_LT(order, engine::sdk::kFullscreenSortingOrder);
+  ASSERT_EQ(Adds::Instance()->CanShowBannerHideBtn, Adds::Status::Yes)
+      << "the development build shows the hide button";
+  ConfigureSimulator(1.0, 1.0);
+  SdkBannerAdapter banners;
+
+  // The canvas teaches the button a little after the first banner request.
+  ASSERT_TRUE(world.RunUntil([&] { return handler->isTutorial; }, 15.0));
+  ASSERT_TRUE(Click(handler->TutorialConfirm.Get()));
+  EXPECT_EQ(SettingsKeys::kBannerTutorial.Get(), 1);
+  EXPECT_FALSE(handler->TutorialBanner->activeSelf());
+  ASSERT_NE(AddsCalling::Instance(), nullptr);
+  AddsCalling::Instance()->isBannerHiddenFromAd = false;
+
+  // A banner loads and its adapter places the button over it; the button sits on the banner.
+  SdkBannerAdapter::Create(AddIds::AppLovinBannerId, engine::sdk::BannerAnchor::TopCenter);
+  ASSERT_TRUE(world.RunUntil(BannerVisible, 5.0));
+  const auto layout = engine::sdk::MaxSdk::GetBannerLayout(AddIds::AppLovinBannerId);
+  handler->ShowBannerHideBtn(engine::sdk::ScreenDensity(), layout.width, layout.height, false,
+                             AddIds::AppLovinBannerId, false);
+  world.Step();
+  GameObject* slot = handler->bannerContainers[0].BtnContainer->gameObject();
+  auto* button = slot->GetComponentInChildren<engine::ui::Button>();
+  ASSERT_NE(button, nullptr);
+  const auto centre = engine::ui::ScreenCenter(*button);
+  ASSERT_TRUE(centre.has_value());
+  engine::ui::Rect banner{};
+  for (auto* view : engine::FindObjectsOfType<engine::sdk::BannerAdView>()) {
+    if (view->visible()) banner = view->ScreenRect();
+  }
+  ASSERT_GT(banner.width, 0.f);
+  EXPECT_GT(centre->x, banner.center().x) << "under the banner's right half";
+  EXPECT_LT(centre->x, banner.max().x);
+  EXPECT_LT(centre->y, banner.y) << "below the banner, which stays clickable";
+  EXPECT_GT(centre->y, banner.y - banner.height);
+
+  banners.hiddenIds.clear();
+  ASSERT_TRUE(Click(slot));
+  EXPECT_EQ(banners.hiddenIds, std::vector<std::string>{AddIds::AppLovinBannerId});
+  EXPECT_TRUE(AddsCalling::Instance()->isBannerHiddenFromAd);
+  EXPECT_FALSE(slot->activeSelf());
+  EXPECT_FALSE(BannerVisible());
+
+  // Across scenes the canvas stays, and the menu's loading overlay keeps banners off.
+  ASSERT_TRUE(world.LoadScene("MainMenu"));
+  world.Step();
+  EXPECT_EQ(HideBannerHandler::Instance(), handler);
+  auto* guard = engine::FindObjectOfType<HideBanner>(true);
+  ASSERT_NE(guard, nullptr);
+  EXPECT_EQ(guard->gameObject()->name, "Loading_Overlay");
 }
 
 }  // namespace

@@ -8,13 +8,17 @@
 #include <vector>
 
 #include "ads/ads_provider.h"
+#include "ads/applovin_ads_manager.h"
 #include "ads/appstore_handler.h"
+#include "ads/hide_banner_handler.h"
 #include "ads_fixture.h"
 #include "platform/net/http.h"
 #include "platform/runtime/time.h"
 #include "platform/sdk/ad_network_overlay.h"
 #include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/event_system.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/view/screen.h"
 #include "support/http_server.h"
 
@@ -267,6 +271,78 @@ INSTANTIATE_TEST_SUITE_P(FailOver, LevelPlayBannerFailureTest,
                                            BannerFailureCase{"On", true, 1}),
                          [](const auto& info) { return std::string(info.param.what); });
 
+// The real MAX adapter on the other side: the banner goes over and comes back.
+TEST_F(LevelPlayAdapterTest, AFailedBannerGoesToMaxAndAFailedMaxBannerComesBack) {
+  ConfigureSimulator(1.0, 1.0);
+  auto& sim = AdNetworkSimulator::Get();
+  sim.FailNextLoads(AdNetwork::LevelPlay, AdFormat::Banner, AdFailure::NoFill);
+  AddIds::AppLovinBannerId = "max-banner";
+  AddIds::AppLovinInterstitialId = "max-inter";
+  AddIds::AppLovinRVId = "max-rewarded";
+  world.Add<AppLovinAdsManager>("AppLovinAdsManager");
+  adapter = Create();
+  world.RunFor(Adds::kBannerDelaySeconds + 2 * kLoadSeconds + 0.1);
+  const auto fills = [&sim](AdNetwork n) {
+    return sim.status(n).formats[static_cast<std::size_t>(AdFormat::Banner)].fills;
+  };
+  EXPECT_FALSE(adapter->isLevelPlayBannerLoaded);
+  EXPECT_EQ(fills(AdNetwork::LevelPlay), 0);
+  EXPECT_GE(fills(AdNetwork::AppLovinMax), 1);
+  EXPECT_FALSE(VisibleBanners().empty()) << "MAX shows its banner in place of LevelPlay's";
+
+  adds->BannerPrefKey = Adds::AdPrefKey::Max;
+  sim.FailNextLoads(AdNetwork::AppLovinMax, AdFormat::Banner, AdFailure::NoFill, 2);
+  calling->ShowBanner();
+  world.RunFor(2 * kLoadSeconds + 0.1);
+  EXPECT_TRUE(adapter->isLevelPlayBannerLoaded);
+  const auto banners = VisibleBanners();
+  ASSERT_EQ(banners.size(), 1u);
+  EXPECT_EQ(banners[0]->anchor(), BannerAnchor::TopCenter);
+}
+
+// Once the banner-hide tutorial is done, the hide button sits over the LevelPlay banner and goes
+// with it.
+TEST_F(LevelPlayAdapterTest, TheHideButtonFollowsTheBanner) {
+  SettingsKeys::kBannerTutorial.Set(1);
+  adds->CanShowBannerHideBtn = Adds::Status::Yes;
+  GameObject* root = world.Create("HideBannerCanvas");
+  root->AddComponent<ui::Canvas>();
+  GameObject* container = world.Create("Container", root->transform());
+  container->AddComponent<ui::RectTransform>();
+  world.Create("Button", container->transform())->AddComponent<HideBannerBtnController>();
+  container->SetActive(false);
+  auto* handler = root->AddComponent<HideBannerHandler>();
+  BannerPrompts slot;
+  slot.BtnContainer = container->GetComponent<ui::RectTransform>();
+  handler->bannerContainers.push_back(slot);
+  const BannerPrompts& placed = handler->bannerContainers[0];
+
+  Start();
+  ASSERT_TRUE(adapter->isLevelPlayBannerLoaded);
+  EXPECT_TRUE(placed.IsSet);
+  EXPECT_TRUE(placed.IsLevelPlayBanner);
+  EXPECT_TRUE(container->activeSelf());
+
+  auto banners = VisibleBanners();
+  ASSERT_EQ(banners.size(), 1u);
+  ASSERT_TRUE(ui::Click(*banners[0]->button()));
+  world.Step();
+  world.Step();
+  EXPECT_TRUE(VisibleBanners().empty());
+  EXPECT_FALSE(placed.IsSet);
+  EXPECT_FALSE(container->activeSelf());
+
+  // A failed banner with fail-over off leaves the (empty) slot alone.
+  calling->ShowFailOverBanner = false;
+  AdNetworkSimulator::Get().FailNextLoads(AdNetwork::LevelPlay, AdFormat::Banner,
+                                          AdFailure::NoFill);
+  adapter->ShowBanner();
+  world.RunFor(kLoadSeconds + 0.1);
+  EXPECT_FALSE(placed.IsSet);
+  EXPECT_FALSE(container->activeSelf());
+  EXPECT_EQ(max->bannerShows, 0);
+}
+
 TEST_F(LevelPlayAdapterTest, OnlyFullScreenImpressionsCountAsRevenue) {
   std::vector<IronSourceImpressionData> reports;
   auto c = IronSourceEvents::Get().onImpressionDataReadyEvent.Connect(
@@ -392,6 +468,8 @@ TEST_F(LevelPlayAdapterTest, TheFirstAdapterRegistersAndSurvivesScenesASecondOne
   world.RunFor(kStartedSeconds);
   EXPECT_EQ(world.CountLogged(Tagged("IronSource.Agent.init")), 1);
   EXPECT_EQ(world.CountLogged(Tagged("I got SdkInitializationCompletedEvent")), 1);
+  calling->OnApplicationPause(true);
+  EXPECT_EQ(world.CountLogged(Tagged("OnApplicationPause = True")), 1);
   Destroy(second->gameObject());
   world.Step();
   EXPECT_EQ(AdsAdapters::Get(AdsNetwork::LevelPlay), adapter);

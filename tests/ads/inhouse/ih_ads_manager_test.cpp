@@ -10,6 +10,7 @@
 #include "ads/add_ids.h"
 #include "ads/ads_fixture.h"
 #include "ads/ads_provider.h"
+#include "ads/applovin_ads_manager.h"
 #include "ads/inhouse/cross_promo_controller.h"
 #include "ads/inhouse/ih_video_ads_manager.h"
 #include "ads/inhouse/in_house_videos.h"
@@ -181,6 +182,22 @@ TEST_F(RegistryTest, TheOrchestratorShowsAndHidesEachNamedSlot) {
     EXPECT_EQ(Showing(), s.showing);
     EXPECT_EQ(Panels(), s.showing);
   }
+}
+
+TEST_F(RegistryTest, ANetworkNativeBannerOnScreenKeepsTheInHouseNativeBack) {
+  SixSlots();
+  slots[1]->inHouse = InHouse::Native;
+  fs::copy_file(Utils::GetImagePath(InHouse::Big, kApp),
+                Utils::GetImagePath(InHouse::Native, kApp));
+  auto* max = world.Add<AppLovinAdsManager>("AppLovinAdsManager");
+  max->IsNativeBannerShowing = true;
+  calling->ShowNativeInhouseAd();
+  world.RunFor(1.0);
+  EXPECT_FALSE(slots[1]->IsShowing);
+  max->IsNativeBannerShowing = false;
+  calling->ShowNativeInhouseAd();
+  world.RunFor(1.0);
+  EXPECT_TRUE(slots[1]->IsShowing);
 }
 
 TEST_F(RegistryTest, EmptyAndDestroyedSlotsAreToleratedAndDestroyingEmptiesTheList) {
