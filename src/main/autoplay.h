@@ -10,7 +10,9 @@
 //
 // What a person would notice goes to the log as an error (a button that never shows, a patient
 // that never comes), so a run with --fail-on-error fails on it. On a fresh install it first plays
-// the first-run tutorial as its dialogues ask (autoplay_tutorial.cpp).
+// the first-run tutorial as its dialogues ask (autoplay_tutorial.cpp). A full-screen ad that comes
+// up is closed once it offers its close, and the bot waits while one is in the way
+// (autoplay_ads.cpp).
 
 #include <array>
 #include <cstdint>

@@ -5,15 +5,26 @@
 #include <filesystem>
 #include <string>
 
+#include "ads/ad_settings.h"
+#include "ads/add_ids.h"
 #include "ads/ads_fixture.h"
+#include "ads/ads_provider.h"
 #include "ads/in_house_ads.h"
 #include "ads/inhouse/cross_promo_controller.h"
 #include "ads/inhouse/ih_ads_manager.h"
 #include "ads/inhouse/utils.h"
+#include "clinic/ui_manager.h"
 #include "platform/app/application.h"
+#include "platform/net/game_server.h"
+#include "platform/net/http.h"
+#include "platform/scene/scene.h"
 #include "platform/scene/transform.h"
 #include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
+#include "shell/main_menu.h"
+#include "support/http_server.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -173,6 +184,111 @@ TEST_F(NativeAdsTest, WithAdsDisabledTheScreenChangesNothing) {
   EXPECT_TRUE(calling->CanShowNativeAd);
   EXPECT_FALSE(manager->CheckBanner);
   EXPECT_FALSE(manager->CheckNative);
+}
+
+// The shipped game against an in-process copy of the dev server, the networks filling nothing:
+// the clinic's pause menu is a native placement.
+class ShippedNativePlacement : public engine::testing::WorldTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.running());
+    HttpClient::Get().SetPollWait(20);
+    ASSERT_TRUE(GameServer::SetBaseUrl(server.BaseUrl()).ok());
+    AdSettings::Reset();
+    AddIds::Reset();
+    AdsProvider::ResetStatics();
+    ads_test::ConfigureSimulator(0.0, 0.0);
+  }
+  void TearDown() override {
+    AdSettings::Reset();
+    AddIds::Reset();
+    AdsProvider::ResetStatics();
+    GameServer::Reset();
+  }
+
+  static std::string ActiveScene() {
+    const Scene* scene = SceneManager::GetActiveScene();
+    return scene ? scene->name() : "";
+  }
+  static CrossPromoController* Slot(InHouseSlot slot) {
+    IH_AdsManager* registry = IH_AdsManager::Instance();
+    return registry ? registry->Slot(slot) : nullptr;
+  }
+  static bool Up(InHouseSlot slot) {
+    const CrossPromoController* c = Slot(slot);
+    return c && c->IsShowing && c->PromoWindow->activeInHierarchy();
+  }
+  /// Where an object is drawn, in screen pixels.
+  static ui::Rect ScreenRect(const GameObject& go) {
+    ui::Canvas::ForceUpdateCanvases();
+    const ui::Rect r = ui::CanvasRectOf(go);
+    const auto* rt = go.GetComponent<ui::RectTransform>();
+    const ui::Canvas* canvas = rt ? rt->rootCanvas() : nullptr;
+    if (canvas == nullptr) return {};
+    const auto lo = canvas->CanvasToScreen(r.min());
+    const auto hi = canvas->CanvasToScreen(r.max());
+    if (!lo || !hi) return {};
+    return {std::min(lo->x, hi->x), std::min(lo->y, hi->y), std::abs(hi->x - lo->x),
+            std::abs(hi->y - lo->y)};
+  }
+
+  engine::testing::HttpServer server{Application::DefaultContentDir() / "dev-server"};
+};
+
+TEST_F(ShippedNativePlacement, ThePauseMenuCarriesTheNativeCardBesideItsButtons) {
+  ASSERT_TRUE(world.LoadScene("Splash"));
+  ASSERT_NE(NativeAdsManager::Instance(), nullptr) << "the first scene's watcher";
+  ASSERT_TRUE(world.RunUntil([] { return ActiveScene() == "MainMenu"; }, 12.0));
+  auto* menu = FindObjectOfType<MainMenu>();
+  ASSERT_NE(menu, nullptr);
+  menu->Play();
+  ASSERT_TRUE(world.RunUntil([] { return ActiveScene() == "GamePlay"; }, 10.0));
+  ASSERT_TRUE(world.RunUntil(
+      [] {
+        const CrossPromoController* native = Slot(InHouseSlot::Native);
+        const CrossPromoController* inter = Slot(InHouseSlot::InHouseAd);
+        return native && inter && !native->Apps.empty() && !inter->Apps.empty();
+      },
+      20.0));
+  AddsCalling* calling = AddsCalling::Instance();
+  ASSERT_NE(calling, nullptr);
+  EXPECT_FALSE(calling->CanShowNativeAd);
+
+  // The pause's interstitial falls back to the in-house one; once it is closed the native card
+  // comes up on the pause menu.
+  auto* hud = FindObjectOfType<FP::UIManager>();
+  ASSERT_NE(hud, nullptr);
+  hud->PauseGame();
+  world.Step();
+  EXPECT_TRUE(calling->CanShowNativeAd);
+  ASSERT_TRUE(Up(InHouseSlot::InHouseAd));
+  CrossPromoController* inter = Slot(InHouseSlot::InHouseAd);
+  ASSERT_TRUE(world.RunUntil([inter] { return inter->OkBtn->interactable; }, 10.0));
+  inter->OkBtn->onClick.Invoke();
+  world.RunFor(AddsCalling::kDelayedSlotSeconds + 0.1);
+  ASSERT_TRUE(Up(InHouseSlot::Native));
+
+  const ui::Rect card = ScreenRect(*Slot(InHouseSlot::Native)->PromoWindow);
+  EXPECT_GT(card.width, 0.f);
+  int buttons = 0;
+  for (ui::Button* b : FindObjectsOfType<ui::Button>()) {
+    if (!b->transform()->IsChildOf(*hud->pausePanel->transform())) continue;
+    ++buttons;
+    const ui::Rect overlap = ScreenRect(*b->gameObject()).Intersect(card);
+    EXPECT_FALSE(overlap.width > 0.f && overlap.height > 0.f)
+        << b->gameObject()->name << " lies under the native card";
+  }
+  EXPECT_GE(buttons, 4);
+
+  // Resumed: the card goes, and one shown late on its way is removed at once.
+  hud->ResumeGame();
+  world.Step();
+  EXPECT_FALSE(calling->CanShowNativeAd);
+  EXPECT_FALSE(Up(InHouseSlot::Native));
+  world.RunFor(1.0);
+  calling->ShowNativeInhouseAd();
+  world.RunFor(AddsCalling::kDelayedSlotSeconds + 0.1);
+  EXPECT_FALSE(Up(InHouseSlot::Native));
 }
 
 }  // namespace
