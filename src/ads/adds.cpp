@@ -8,6 +8,7 @@
 
 #include "ads/ad_hooks.h"
 #include "ads/ad_settings.h"
+#include "ads/inhouse/device_type_checker.h"
 #include "platform/content/type_registry.h"
 #include "platform/runtime/log.h"
 #include "platform/scene/destroy.h"
@@ -140,7 +141,9 @@ bool Adds::IsPortrait() {
   return o == ScreenOrientation::Portrait || o == ScreenOrientation::PortraitUpsideDown;
 }
 
-bool Adds::isIpad() { return Screen::profileName() == "tablet"; }
+// The same phone/tablet rule the adapters size their banners by, so a hide button spans its
+// banner.
+bool Adds::isIpad() { return DeviceTypeChecker::GetDeviceType() == ENUM_Device_Type::Tablet; }
 
 void Adds::Reflect(Reflector<Adds>& r) {
   r.Field("Banner", &Adds::Banner);

@@ -31,7 +31,12 @@ Result<std::shared_ptr<SdkKeyScriptable>> SdkKeyManager::GetSdkObject() {
       "sdk key asset",
       "ads",
       {{".asset.json", 4 * 1024, AsText<SdkKeyScriptable>(ParseSdkKeyAsset)}}};
-  return LoadAssetFile(kKind, kAssetName);
+  auto asset = LoadAssetFile(kKind, kAssetName);
+  if (asset.ok()) return asset;
+  // The JSON parser quotes the text it stopped at, which in this file is the key itself.
+  std::string why = asset.error().message;
+  if (const auto quoted = why.find("; last read:"); quoted != std::string::npos) why.erase(quoted);
+  return Error{why};
 }
 
 std::optional<ApplovinSDKProperties> SdkKeyManager::GetSDKProperty(std::string_view StringToMatch) {

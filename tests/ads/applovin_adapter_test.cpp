@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "ads/vireo_analytics.h"
 #include "ads_fixture.h"
 #include "platform/app/application.h"
+#include "platform/content/content.h"
 #include "platform/runtime/random.h"
 #include "platform/runtime/time.h"
 #include "platform/scene/destroy.h"
@@ -151,6 +154,33 @@ TEST_F(AppLovinTest, StartsThreeRealSecondsAfterActivationWithTheAssetKeyNeverLo
   ASSERT_TRUE(asset.ok());
   const std::string key = asset.value()->ApplovinSdkKey;
   for (const auto& line : world.logs()) EXPECT_EQ(line.text.find(key), std::string::npos);
+}
+
+TEST_F(AppLovinTest, ABrokenKeyAssetIsReportedWithoutQuotingTheKey) {
+  auto shipped = SdkKeyManager::GetSdkObject();
+  ASSERT_TRUE(shipped.ok());
+  const std::string key = shipped.value()->ApplovinSdkKey;
+  // A copy of the content whose key asset lost its closing quote: the JSON parser's message
+  // quotes the text it stopped at, the key.
+  engine::testing::TempDir content;
+  const std::filesystem::path shippedDir = engine::Application::DefaultContentDir();
+  std::filesystem::copy_file(shippedDir / "build.json", content.path() / "build.json");
+  std::filesystem::copy(shippedDir / "ads", content.path() / "ads");
+  std::ofstream(content.path() / "ads" / "ApplovinSdkKey.asset.json", std::ios::trunc)
+      << "{\n  \"ApplovinSdkKey\": \"" << key << "\n}\n";
+  struct Remount {
+    std::filesystem::path dir;
+    ~Remount() { engine::Content::Mount(dir); }
+  } remount{shippedDir};
+  ASSERT_TRUE(engine::Content::Mount(content.path()));
+  Start();
+
+  EXPECT_TRUE(Logged("no SDK key"));
+  EXPECT_TRUE(Logged("line 3"));  // where it broke is still told
+  EXPECT_FALSE(MaxSdk::IsInitialized());
+  for (const auto& line : world.logs()) {
+    EXPECT_EQ(line.text.find(key.substr(0, 16)), std::string::npos) << line.text;
+  }
 }
 
 TEST_F(AppLovinTest, OnlyTheFirstCopyIsTheAdapterAndItLeavesTheRegistryWhenDestroyed) {

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "ads/ad_settings.h"
+#include "ads/applovin_ads_manager.h"
 #include "ads/hide_banner.h"
 #include "ads_fixture.h"
+#include "platform/app/application.h"
 #include "platform/runtime/time.h"
 #include "platform/scene/scene.h"
 #include "platform/sdk/ad_network_overlay.h"
@@ -342,11 +344,28 @@ TEST_F(HideBannerTest, ContainerSitsExactlyOverTheSdkBanner) {
 }
 
 TEST_F(HideBannerTest, SmartLayoutsUseThePhoneWidth) {
+  engine::Application::SetDeviceDisplay(engine::DisplayMetrics{2400, 1080, 400.f});
   adds->Banner = Adds::BannerType::SmartBanner;
   handler->ShowBannerHideBtn(1.f, 728.f, 50.f, true, "", false);
   EXPECT_EQ(Container(0)->sizeDelta, Vec2(960.f, 150.f));
   EXPECT_TRUE(SlotAt(0).IsLevelPlayBanner);
   EXPECT_TRUE(SlotAt(0).bannerId.empty());
+}
+
+TEST_F(HideBannerTest, SmartLayoutButtonsSpanTheBannerTheAdapterLaysOut) {
+  struct Case {
+    engine::DisplayMetrics device;
+    float bannerWidth;
+  };
+  const Case cases[] = {{{2400, 1080, 400.f}, 320.f}, {{2048, 1536, 264.f}, 468.f}};
+  adds->Banner = Adds::BannerType::SmartBanner;
+  for (const Case& c : cases) {
+    engine::Application::SetDeviceDisplay(c.device);
+    SCOPED_TRACE(c.bannerWidth);
+    ASSERT_EQ(AppLovinAdsManager::BannerWidth(), c.bannerWidth);
+    PlaceMax(AddIds::AppLovinBannerId, true);
+    EXPECT_EQ(Container(0)->sizeDelta.x, c.bannerWidth * HideBannerHandler::kDensityMultiplier);
+  }
 }
 
 TEST_F(HideBannerTest, FailedBannersClearOnlyTheirOwnSlots) {
