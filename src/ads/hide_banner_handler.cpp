@@ -99,7 +99,12 @@ void HideBannerHandler::HideAllContainers() {
 
 void HideBannerHandler::ShowTutorial() {
   if (TutorialDone() || !Enabled()) return;
-  if (AddsCalling* calling = AddsCalling::Instance()) calling->HideBanner();
+  if (AddsCalling* calling = AddsCalling::Instance()) {
+    calling->HideBanner();
+    // The tutorial banner stands in for the real one until the player hides it; its return
+    // lets banner requests through again.
+    calling->isBannerHiddenFromAd = true;
+  }
   SetActive(ToturialBannerImage, true);
   SetActive(TutorialBanner, true);
   SetActive(TutorialConfirm, true);

@@ -202,6 +202,24 @@ TEST_F(HideBannerTest, TutorialTeachesOnceAndItsCompletionIsChargedWithAnInterst
   EXPECT_FALSE(tutorialBanner->activeSelf());
 }
 
+TEST_F(HideBannerTest, NoRealBannerComesBackOverTheTutorialBanner) {
+  StartBanners();
+  SettingsKeys::kBannerTutorial.Set(0);
+  calling->ShowBannerToturial();
+  ASSERT_TRUE(handler->isTutorial);
+
+  // The next scene asks for its banner while the tutorial is still up: the real banner would sit
+  // under the tutorial's, and its hide button would take away a banner that is not there.
+  calling->ShowBanner();
+  world.RunFor(kLoadSeconds + 0.1);
+  EXPECT_FALSE(BannerOnScreen());
+
+  buttons[0]->HideBannerBtn();
+  CloseShownAd();
+  world.RunFor(HideBannerHandler::kWaitSeconds + HideBannerHandler::kReturnDelay + kLoadSeconds);
+  EXPECT_TRUE(BannerOnScreen()) << "the banner returns after the tutorial's hide";
+}
+
 // ---------------------------------------------------------------------------------------------
 // Paying for a hide, and the banner's return
 // ---------------------------------------------------------------------------------------------
