@@ -88,6 +88,5 @@ class LevelPlayAdsManager : public engine::Behaviour, public IAdsAdapter {
   std::vector<std::function<void()>> disconnects_;
   engine::Connection paused_;
   bool subscribed_ = false;
-  bool started_ = false;
   static inline engine::Ref<LevelPlayAdsManager> instance_;
 };
