@@ -72,8 +72,7 @@ void AppLovinAdsManager::Awake() {
 void AppLovinAdsManager::OnDestroy() {
   if (instance_.Get() != this) return;
   AdsAdapters::Unregister(this);
-  for (auto& disconnect : disconnects_) disconnect();
-  disconnects_.clear();
+  listening_.DisconnectAll();
 }
 
 Routine AppLovinAdsManager::StartUp() {
@@ -95,8 +94,8 @@ void AppLovinAdsManager::ListenForInitialized() {
   // each reward and counting each impression twice.
   if (initListened_) return;
   initListened_ = true;
-  Listen(MaxSdkCallbacks::OnSdkInitializedEvent(),
-         [this](const MaxSdkBase::SdkConfiguration&) { OnSdkInitialized(); });
+  listening_.Connect(MaxSdkCallbacks::OnSdkInitializedEvent(),
+                     [this](const MaxSdkBase::SdkConfiguration&) { OnSdkInitialized(); });
   // An SDK someone else started has announced itself already.
   if (MaxSdk::IsInitialized()) OnSdkInitialized();
 }
@@ -109,12 +108,6 @@ void AppLovinAdsManager::OnSdkInitialized() {
   RegisterRewardedHandlers();
   LoadRewardedAd();
   RegisterBannerHandlers();
-}
-
-template <class S, class F>
-void AppLovinAdsManager::Listen(S& signal, F handler) {
-  const Connection c = signal.Connect(std::move(handler));
-  disconnects_.push_back([&signal, c] { signal.Disconnect(c); });
 }
 
 // ---- Full-screen ads and the reload ----
@@ -276,15 +269,17 @@ void AppLovinAdsManager::BannerFailOver(const std::string& unit) {
 
 void AppLovinAdsManager::RegisterFullscreenHandlers(MaxSdkCallbacks::FullscreenEvents& events,
                                                     const char* loadedLog) {
-  Listen(events.OnAdLoadedEvent,
-         [this, loadedLog](const std::string&, Info) { Logger(loadedLog); });
-  Listen(events.OnAdLoadFailedEvent,
-         [this](const std::string&, ErrorInfo error) { Logger(error.ToString()); });
-  Listen(events.OnAdDisplayedEvent, [this](const std::string&, Info) { TouchAppstoreHandler(); });
-  Listen(events.OnAdHiddenEvent, [this](const std::string&, Info) { LoadAds(); });
-  Listen(events.OnAdDisplayFailedEvent, [this](const std::string&, ErrorInfo, Info) { LoadAds(); });
-  Listen(events.OnAdRevenuePaidEvent,
-         [this](const std::string&, Info info) { OnRevenuePaid(info.Revenue); });
+  listening_.Connect(events.OnAdLoadedEvent,
+                     [this, loadedLog](const std::string&, Info) { Logger(loadedLog); });
+  listening_.Connect(events.OnAdLoadFailedEvent,
+                     [this](const std::string&, ErrorInfo error) { Logger(error.ToString()); });
+  listening_.Connect(events.OnAdDisplayedEvent,
+                     [this](const std::string&, Info) { TouchAppstoreHandler(); });
+  listening_.Connect(events.OnAdHiddenEvent, [this](const std::string&, Info) { LoadAds(); });
+  listening_.Connect(events.OnAdDisplayFailedEvent,
+                     [this](const std::string&, ErrorInfo, Info) { LoadAds(); });
+  listening_.Connect(events.OnAdRevenuePaidEvent,
+                     [this](const std::string&, Info info) { OnRevenuePaid(info.Revenue); });
 }
 
 void AppLovinAdsManager::RegisterInterstitialHandlers() {
@@ -295,19 +290,21 @@ void AppLovinAdsManager::RegisterRewardedHandlers() {
   auto& events = MaxSdkCallbacks::Rewarded();
   RegisterFullscreenHandlers(events, "Loaded Rewarded");
   // The only way a reward is paid: a close, watched to the end or not, pays nothing.
-  Listen(events.OnAdReceivedRewardEvent, [](const std::string&, const MaxSdkBase::Reward&, Info) {
-    if (AddsCalling* calling = Calling()) calling->ClaimReward();
-  });
+  listening_.Connect(events.OnAdReceivedRewardEvent,
+                     [](const std::string&, const MaxSdkBase::Reward&, Info) {
+                       if (AddsCalling* calling = Calling()) calling->ClaimReward();
+                     });
 }
 
 void AppLovinAdsManager::RegisterBannerHandlers() {
   auto& events = MaxSdkCallbacks::Banner();
-  Listen(events.OnAdLoadedEvent, [this](const std::string& unit, Info) { OnBannerLoaded(unit); });
-  Listen(events.OnAdLoadFailedEvent, [this](const std::string& unit, ErrorInfo error) {
+  listening_.Connect(events.OnAdLoadedEvent,
+                     [this](const std::string& unit, Info) { OnBannerLoaded(unit); });
+  listening_.Connect(events.OnAdLoadFailedEvent, [this](const std::string& unit, ErrorInfo error) {
     Logger(error.ToString());
     OnBannerLoadFailed(unit);
   });
-  Listen(events.OnAdClickedEvent, [this](const std::string&, Info) { OnAdClicked(); });
+  listening_.Connect(events.OnAdClickedEvent, [this](const std::string&, Info) { OnAdClicked(); });
 }
 
 void AppLovinAdsManager::OnBannerLoaded(const std::string& unit) {

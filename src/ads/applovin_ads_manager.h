@@ -13,6 +13,7 @@
 
 #include "ads/i_ads_interface.h"
 #include "platform/content/type_registry.h"
+#include "platform/event/signal.h"
 #include "platform/runtime/routine.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/object.h"
@@ -90,8 +91,6 @@ class AppLovinAdsManager : public engine::Behaviour, public IAdsAdapter {
   void RegisterInterstitialHandlers();
   void RegisterRewardedHandlers();
   void RegisterBannerHandlers();
-  template <class S, class F>
-  void Listen(S& signal, F handler);
 
   void OnBannerLoaded(const std::string& unit);
   void OnBannerLoadFailed(const std::string& unit);
@@ -106,6 +105,6 @@ class AppLovinAdsManager : public engine::Behaviour, public IAdsAdapter {
   engine::RoutineHandle reload_;
   bool initListened_ = false;
   bool handlersRegistered_ = false;
-  std::vector<std::function<void()>> disconnects_;
+  engine::Connections listening_;
   static inline engine::Ref<AppLovinAdsManager> instance_;
 };

@@ -90,8 +90,7 @@ void LevelPlayAdsManager::OnDisable() {
 
 void LevelPlayAdsManager::OnDestroy() {
   OnDisable();
-  for (auto& disconnect : disconnects_) disconnect();
-  disconnects_.clear();
+  listening_.DisconnectAll();
   AdsAdapters::Unregister(this);
 }
 
@@ -205,19 +204,13 @@ void LevelPlayAdsManager::OnBannerLoadFailed() {
 
 // ---- Event handlers ----
 
-template <class S, class F>
-void LevelPlayAdsManager::Listen(S& signal, F handler) {
-  const Connection c = signal.Connect(std::move(handler));
-  disconnects_.push_back([&signal, c] { signal.Disconnect(c); });
-}
-
 void LevelPlayAdsManager::RegisterHandlers() {
-  Listen(IronSourceEvents::Get().onSdkInitializationCompletedEvent, [this] {
+  listening_.Connect(IronSourceEvents::Get().onSdkInitializationCompletedEvent, [this] {
     Say("I got SdkInitializationCompletedEvent");
     LoadAds();
   });
-  Listen(IronSourceEvents::Get().onImpressionDataReadyEvent,
-         [this](const IronSourceImpressionData& d) { OnImpressionDataReady(d); });
+  listening_.Connect(IronSourceEvents::Get().onImpressionDataReadyEvent,
+                     [this](const IronSourceImpressionData& d) { OnImpressionDataReady(d); });
   RegisterRewardedHandlers();
   RegisterInterstitialHandlers();
   RegisterBannerHandlers();
@@ -230,29 +223,30 @@ void LevelPlayAdsManager::RegisterRewardedHandlers() {
   using Error = const IronSourceError&;
   using Placement = const IronSourcePlacement&;
   auto& e = IronSourceRewardedVideoEvents::Get();
-  Listen(e.onAdOpenedEvent,
-         [](Info info) { Say("I got RewardedVideoOnAdOpenedEvent With AdInfo ", info); });
-  Listen(e.onAdClosedEvent, [this](Info info) {
+  listening_.Connect(e.onAdOpenedEvent, [](Info info) {
+    Say("I got RewardedVideoOnAdOpenedEvent With AdInfo ", info);
+  });
+  listening_.Connect(e.onAdClosedEvent, [this](Info info) {
     Say("I got RewardedVideoOnAdClosedEvent With AdInfo ", info);
     LoadAds();
   });
-  Listen(e.onAdAvailableEvent,
-         [](Info info) { Say("I got RewardedVideoOnAdAvailable With AdInfo ", info); });
-  Listen(e.onAdUnavailableEvent, [this] {
+  listening_.Connect(e.onAdAvailableEvent,
+                     [](Info info) { Say("I got RewardedVideoOnAdAvailable With AdInfo ", info); });
+  listening_.Connect(e.onAdUnavailableEvent, [this] {
     Say("I got RewardedVideoOnAdUnavailable");
     LoadAds();
   });
-  Listen(e.onAdShowFailedEvent, [this](Error error, Info info) {
+  listening_.Connect(e.onAdShowFailedEvent, [this](Error error, Info info) {
     Log::Info("{}I got RewardedVideoAdOpenedEvent With Error{}And AdInfo {}", kLogTag,
               error.ToString(), info.ToString());
     LoadAds();
   });
-  Listen(e.onAdRewardedEvent, [](Placement placement, Info info) {
+  listening_.Connect(e.onAdRewardedEvent, [](Placement placement, Info info) {
     Log::Info("{}I got RewardedVideoOnAdRewardedEvent With Placement{}And AdInfo {}", kLogTag,
               placement.ToString(), info.ToString());
     if (auto* calling = AddsCalling::Instance()) calling->ClaimReward();
   });
-  Listen(e.onAdClickedEvent, [](Placement placement, Info info) {
+  listening_.Connect(e.onAdClickedEvent, [](Placement placement, Info info) {
     Log::Info("{}I got RewardedVideoOnAdClickedEvent With Placement{}And AdInfo {}", kLogTag,
               placement.ToString(), info.ToString());
   });
@@ -262,23 +256,26 @@ void LevelPlayAdsManager::RegisterInterstitialHandlers() {
   using Info = const IronSourceAdInfo&;
   using Error = const IronSourceError&;
   auto& e = IronSourceInterstitialEvents::Get();
-  Listen(e.onAdReadyEvent,
-         [](Info info) { Say("I got InterstitialOnAdReadyEvent With AdInfo ", info); });
-  Listen(e.onAdLoadFailedEvent, [](Error error) {
+  listening_.Connect(e.onAdReadyEvent,
+                     [](Info info) { Say("I got InterstitialOnAdReadyEvent With AdInfo ", info); });
+  listening_.Connect(e.onAdLoadFailedEvent, [](Error error) {
     Log::Info("{}I got InterstitialOnAdLoadFailed With Error {}", kLogTag, error.ToString());
   });
-  Listen(e.onAdOpenedEvent,
-         [](Info info) { Say("I got InterstitialOnAdOpenedEvent With AdInfo ", info); });
-  Listen(e.onAdClickedEvent,
-         [](Info info) { Say("I got InterstitialOnAdClickedEvent With AdInfo ", info); });
-  Listen(e.onAdShowSucceededEvent,
-         [](Info info) { Say("I got InterstitialOnAdShowSucceededEvent With AdInfo ", info); });
-  Listen(e.onAdShowFailedEvent, [this](Error error, Info info) {
+  listening_.Connect(e.onAdOpenedEvent, [](Info info) {
+    Say("I got InterstitialOnAdOpenedEvent With AdInfo ", info);
+  });
+  listening_.Connect(e.onAdClickedEvent, [](Info info) {
+    Say("I got InterstitialOnAdClickedEvent With AdInfo ", info);
+  });
+  listening_.Connect(e.onAdShowSucceededEvent, [](Info info) {
+    Say("I got InterstitialOnAdShowSucceededEvent With AdInfo ", info);
+  });
+  listening_.Connect(e.onAdShowFailedEvent, [this](Error error, Info info) {
     Log::Info("{}I got InterstitialOnAdShowFailedEvent With Error {} And AdInfo {}", kLogTag,
               error.ToString(), info.ToString());
     LoadAds();
   });
-  Listen(e.onAdClosedEvent, [this](Info info) {
+  listening_.Connect(e.onAdClosedEvent, [this](Info info) {
     Say("I got InterstitialOnAdClosedEvent With AdInfo ", info);
     LoadAds();
   });
@@ -288,35 +285,37 @@ void LevelPlayAdsManager::RegisterBannerHandlers() {
   using Info = const IronSourceAdInfo&;
   using Error = const IronSourceError&;
   auto& e = IronSourceBannerEvents::Get();
-  Listen(e.onAdLoadedEvent, [this](Info info) {
+  listening_.Connect(e.onAdLoadedEvent, [this](Info info) {
     Say("I got BannerOnAdLoadedEvent With AdInfo ", info);
     OnBannerLoaded();
   });
-  Listen(e.onAdLoadFailedEvent, [this](Error error) {
+  listening_.Connect(e.onAdLoadFailedEvent, [this](Error error) {
     Log::Info("{}I got BannerOnAdLoadFailedEvent With Error {}", kLogTag, error.ToString());
     OnBannerLoadFailed();
   });
-  Listen(e.onAdClickedEvent, [](Info info) {
+  listening_.Connect(e.onAdClickedEvent, [](Info info) {
     Say("I got BannerOnAdClickedEvent With AdInfo ", info);
     if (auto* calling = AddsCalling::Instance()) calling->RestrictAppOpenOnClickedEvents();
     ClearHideButton(true);
   });
-  Listen(e.onAdScreenPresentedEvent,
-         [](Info info) { Say("I got BannerOnAdScreenPresentedEvent With AdInfo ", info); });
-  Listen(e.onAdScreenDismissedEvent, [](Info info) {
+  listening_.Connect(e.onAdScreenPresentedEvent, [](Info info) {
+    Say("I got BannerOnAdScreenPresentedEvent With AdInfo ", info);
+  });
+  listening_.Connect(e.onAdScreenDismissedEvent, [](Info info) {
     Say("I got BannerOnAdScreenDismissedEvent With AdInfo ", info);
     ClearHideButton(true);
   });
-  Listen(e.onAdLeftApplicationEvent,
-         [](Info info) { Say("I got BannerOnAdLeftApplicationEvent With AdInfo ", info); });
+  listening_.Connect(e.onAdLeftApplicationEvent, [](Info info) {
+    Say("I got BannerOnAdLeftApplicationEvent With AdInfo ", info);
+  });
 }
 
 void LevelPlayAdsManager::RegisterRepairHandlers() {
   const auto repair = [this](const IronSourceAdInfo& info) { RepairTheLevelPlayBanner(info); };
-  Listen(IronSourceInterstitialEvents::Get().onAdClosedEvent, repair);
-  Listen(IronSourceRewardedVideoEvents::Get().onAdClosedEvent, repair);
-  Listen(IronSourceBannerEvents::Get().onAdClickedEvent, repair);
-  Listen(IronSourceBannerEvents::Get().onAdScreenDismissedEvent, repair);
+  listening_.Connect(IronSourceInterstitialEvents::Get().onAdClosedEvent, repair);
+  listening_.Connect(IronSourceRewardedVideoEvents::Get().onAdClosedEvent, repair);
+  listening_.Connect(IronSourceBannerEvents::Get().onAdClickedEvent, repair);
+  listening_.Connect(IronSourceBannerEvents::Get().onAdScreenDismissedEvent, repair);
 }
 
 // ---- Revenue ----

@@ -81,11 +81,9 @@ class LevelPlayAdsManager : public engine::Behaviour, public IAdsAdapter {
   void OnImpressionDataReady(const engine::sdk::IronSourceImpressionData& data);
   void OnBannerLoaded();
   void OnBannerLoadFailed();
-  template <class S, class F>
-  void Listen(S& signal, F handler);
 
   engine::RoutineHandle reload_;
-  std::vector<std::function<void()>> disconnects_;
+  engine::Connections listening_;
   engine::Connection paused_;
   bool subscribed_ = false;
   static inline engine::Ref<LevelPlayAdsManager> instance_;

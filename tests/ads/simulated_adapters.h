@@ -63,7 +63,7 @@ class SimulatedAdapter : public IAdsAdapter {
   ~SimulatedAdapter() override {
     engine::sdk::SdkDispatcher::Get().Cancel(reload_);
     AdsAdapters::Unregister(this);
-    for (auto& disconnect : disconnects_) disconnect();
+    listening_.DisconnectAll();
   }
 
   int loads = 0;
@@ -92,15 +92,14 @@ class SimulatedAdapter : public IAdsAdapter {
 
   template <class S, class F>
   void Listen(S& signal, F handler) {
-    auto c = signal.Connect(std::move(handler));
-    disconnects_.push_back([&signal, c] { signal.Disconnect(c); });
+    listening_.Connect(signal, std::move(handler));
   }
   static void Claim() {
     if (auto* calling = AddsCalling::Instance()) calling->ClaimReward();
   }
 
  private:
-  std::vector<std::function<void()>> disconnects_;
+  engine::Connections listening_;
   engine::sdk::SdkDispatcher::Ticket reload_ = 0;
 };
 

@@ -97,4 +97,26 @@ class ScopedConnection {
   Connection c_;
 };
 
+/// Connections to signals of any kinds, taken back together (on demand or on destruction).
+class Connections {
+ public:
+  Connections() = default;
+  Connections(const Connections&) = delete;
+  Connections& operator=(const Connections&) = delete;
+  ~Connections() { DisconnectAll(); }
+
+  template <class... Args, class F>
+  void Connect(Signal<Args...>& signal, F&& handler) {
+    const Connection c = signal.Connect(std::forward<F>(handler));
+    undo_.push_back([&signal, c] { signal.Disconnect(c); });
+  }
+  void DisconnectAll() {
+    for (auto& undo : undo_) undo();
+    undo_.clear();
+  }
+
+ private:
+  std::vector<std::function<void()>> undo_;
+};
+
 }  // namespace engine

@@ -1,4 +1,4 @@
-// Signal<...>: tokens, emitting while handlers come and go, scoped connections.
+// Signal<...>: tokens, emitting while handlers come and go, scoped connections, connection lists.
 
 #include <gtest/gtest.h>
 
@@ -116,3 +116,30 @@ TEST(Signal, ScopedConnectionMovesAndResets) {
 }
 
 }  // namespace
+
+TEST(Signal, ConnectionsTakeBackHandlersOfEverySignalTogether) {
+  Signal<> plain;
+  Signal<std::string, int> tagged;
+  Signal<> other;
+  int calls = 0;
+  other.Connect([&] { ++calls; });
+  {
+    engine::Connections listening;
+    listening.Connect(plain, [&] { ++calls; });
+    listening.Connect(tagged, [&](const std::string&, int n) { calls += n; });
+    plain.Emit();
+    tagged.Emit("x", 10);
+    EXPECT_EQ(calls, 11);
+    listening.DisconnectAll();
+    plain.Emit();
+    EXPECT_EQ(calls, 11);
+    listening.Connect(plain, [&] { ++calls; });
+  }
+  plain.Emit();
+  tagged.Emit("x", 10);
+  EXPECT_EQ(calls, 11) << "the last connection goes when the list ends";
+  EXPECT_TRUE(plain.empty());
+  EXPECT_TRUE(tagged.empty());
+  other.Emit();
+  EXPECT_EQ(calls, 12) << "connections made elsewhere stay";
+}
